@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+
+// The on-screen log box as the run log sees it. The window binds a QPlainTextEdit to it; tests
+// and headless runs use MemoryLogBox.
+class LogBox {
+public:
+    virtual ~LogBox() = default;
+    virtual QString text() const = 0;
+    virtual void setText(const QString& text) = 0;
+    virtual void append(const QString& text) = 0;
+    virtual void moveCaretToEnd() = 0;
+};
+
+class MemoryLogBox final : public LogBox {
+public:
+    QString text() const override { return text_; }
+    void setText(const QString& text) override { text_ = text; }
+    void append(const QString& text) override { text_ += text; }
+    void moveCaretToEnd() override {}
+
+private:
+    QString text_;
+};

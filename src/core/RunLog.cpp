@@ -1,0 +1,55 @@
+#include "core/RunLog.h"
+
+#include "core/Language.h"
+#include "platform/FileSync.h"
+
+#include <QFile>
+
+RunLog::RunLog(MonitorState& state, LogBox& box, QString filePath, Clock clock)
+    : state_(state), box_(box), filePath_(std::move(filePath)), clock_(std::move(clock)) {}
+
+void RunLog::WriteLog(const QString& message) {
+    box_.append(message + QStringLiteral("\r\n"));
+
+    QString line = QStringLiteral("[") + clock_().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) +
+                   QStringLiteral("] : ") + message;
+    if (state_.LogStarted == 0) {
+        state_.LogStarted = 1;
+        line.prepend(QStringLiteral("\r\n"));
+    }
+
+    QFile file(filePath_);
+    if (!file.open(QIODevice::Append)) {
+        reportFileProblem(file.errorString());
+    } else {
+        // The length before the write decides whether the file goes after it.
+        const qint64 lengthBefore = file.size();
+        const QByteArray bytes = (line + QStringLiteral("\r\n")).toUtf8();
+        if (file.write(bytes) != bytes.size())
+            reportFileProblem(file.errorString());
+        file.close();
+        if (lengthBefore > kMaxFileBytes && !QFile::remove(filePath_))
+            reportFileProblem(Tr(state_, "无法删除过大的日志文件", "cannot delete the full file"));
+    }
+
+    if (box_.text().size() > kMaxBoxChars)
+        box_.setText(QString());
+    box_.moveCaretToEnd();
+}
+
+void RunLog::SyncToDisk() {
+    QString error;
+    if (!platform::SyncFile(filePath_, &error))
+        reportFileProblem(error);
+}
+
+void RunLog::Clear() { box_.setText(QString()); }
+
+void RunLog::reportFileProblem(const QString& what) {
+    // Said once per run: a log that cannot be written must not flood the box it falls back on.
+    if (fileProblemShown_)
+        return;
+    fileProblemShown_ = true;
+    box_.append(Tr(state_, "无法写入运行日志 ", "Cannot write the run log ") + filePath_ +
+                QStringLiteral(": ") + what + QStringLiteral("\r\n"));
+}

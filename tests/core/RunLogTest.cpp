@@ -1,0 +1,99 @@
+#include "core/RunLog.h"
+#include "support/TempHome.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QDateTime kNoon(QDate(2024, 3, 5), QTime(8, 15, 2));
+
+struct RunLogFixture : ::testing::Test {
+    TempHome home;
+    MonitorState state;
+    MemoryLogBox box;
+    RunLog log{state, box, home.file("RunLog.txt"), [] { return kNoon; }};
+
+    RunLogFixture() { state.Language = 1; }
+};
+
+TEST_F(RunLogFixture, OnlyTheFirstLineOfARunIsPrecededByAnEmptyLine) {
+    log.WriteLog(QStringLiteral("系统开机!"));
+    log.WriteLog(QStringLiteral("second"));
+    EXPECT_EQ(home.read("RunLog.txt"),
+              QByteArray("\r\n[2024-03-05 08:15:02] : 系统开机!\r\n"
+                         "[2024-03-05 08:15:02] : second\r\n"));
+    EXPECT_EQ(box.text(), QStringLiteral("系统开机!\r\nsecond\r\n"));
+}
+
+struct FileLimitCase {
+    const char* name;
+    qint64 sizeBefore;
+    bool survives;
+};
+
+class RunLogFileLimit : public RunLogFixture,
+                        public ::testing::WithParamInterface<FileLimitCase> {};
+
+TEST_P(RunLogFileLimit, FileIsDeletedOnlyWhenLongerThanTheLimitBeforeTheWrite) {
+    state.LogStarted = 1;
+    home.write("RunLog.txt", QByteArray(GetParam().sizeBefore, 'x'));
+    log.WriteLog(QStringLiteral("line"));
+    EXPECT_EQ(QFile::exists(home.file("RunLog.txt")), GetParam().survives);
+
+    // The next line starts a new file without the empty line of a run's start.
+    log.WriteLog(QStringLiteral("next"));
+    if (!GetParam().survives) {
+        EXPECT_EQ(home.read("RunLog.txt"), QByteArray("[2024-03-05 08:15:02] : next\r\n"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, RunLogFileLimit,
+                         ::testing::Values(FileLimitCase{"exactly65500", 65500, true},
+                                           FileLimitCase{"over65501", 65501, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct BoxLimitCase {
+    const char* name;
+    int lengthAfterAppend;
+    bool kept;
+};
+
+class RunLogBoxLimit : public RunLogFixture, public ::testing::WithParamInterface<BoxLimitCase> {};
+
+TEST_P(RunLogBoxLimit, BoxIsEmptiedPastTheLimitNewestMessageIncluded) {
+    // "m\r\n" is three characters.
+    box.setText(QString(GetParam().lengthAfterAppend - 3, 'x'));
+    log.WriteLog(QStringLiteral("m"));
+    EXPECT_EQ(box.text().isEmpty(), !GetParam().kept);
+    if (GetParam().kept) {
+        EXPECT_EQ(box.text().size(), GetParam().lengthAfterAppend);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, RunLogBoxLimit,
+                         ::testing::Values(BoxLimitCase{"exactly10240", 10240, true},
+                                           BoxLimitCase{"over10241", 10241, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RunLogFixture, ClearEmptiesOnlyTheBox) {
+    log.WriteLog(QStringLiteral("a"));
+    log.Clear();
+    log.WriteLog(QStringLiteral("b"));
+    EXPECT_EQ(box.text(), QStringLiteral("b\r\n"));
+    EXPECT_TRUE(home.read("RunLog.txt").endsWith("] : b\r\n"));
+}
+
+TEST(RunLogFolder, UnwritableFolderIsSaidOnceInTheBoxAndTheLogGoesOn) {
+    MonitorState state;
+    state.Language = 0;
+    MemoryLogBox box;
+    RunLog log(state, box, QStringLiteral("/nonexistent-folder/RunLog.txt"));
+    log.WriteLog(QStringLiteral("one"));
+    log.WriteLog(QStringLiteral("two"));
+    EXPECT_EQ(box.text().count(QStringLiteral("Cannot write the run log")), 1);
+    EXPECT_TRUE(box.text().endsWith(QStringLiteral("two\r\n")));
+}
+
+} // namespace
