@@ -1,0 +1,51 @@
+#pragma once
+
+#include "core/MonitorState.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPointer>
+#include <QSaveFile>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+// The version as a number: the leading decimal number of the text, "." as the decimal point,
+// blanks ignored; text that does not begin with a number reads as 0.
+double ReadVersionNumber(const QString& text);
+
+// LatestVersion as it may stand in a file name: letters, digits, ".", "-", "_" and "+" only, at
+// most 64 of them, so no version text can name a path outside the program's folder.
+QString SafeVersionText(const QString& latestVersion);
+
+// A click on the status line: when LatestVersion is newer than this program, DownloadUrl is
+// fetched into Brindlecove_V<version>.exe in the program's folder. The download runs beside the
+// timers (the board keeps being fed); the file appears whole or not at all.
+class UpdateDownload {
+public:
+    using ShowMessage = std::function<void(const QString& text, const QString& title)>;
+    using Log = std::function<void(const QString& line)>;
+
+    UpdateDownload(const MonitorState& state, QString programFolder, ShowMessage showMessage,
+                   Log log);
+    ~UpdateDownload();
+
+    // True when a download began.
+    bool Start();
+    bool Running() const { return !reply_.isNull(); }
+    // Where a download of `latestVersion` goes.
+    QString TargetPath(const QString& latestVersion) const;
+
+private:
+    void Finish();
+
+    const MonitorState& state_;
+    QString programFolder_;
+    ShowMessage showMessage_;
+    Log log_;
+    std::unique_ptr<QNetworkAccessManager> network_; // made at the first download
+    QPointer<QNetworkReply> reply_;
+    std::unique_ptr<QSaveFile> file_;
+    QString version_;
+};

@@ -1,0 +1,71 @@
+#include "HttpTestServer.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QTcpSocket>
+#include <QThread>
+
+HttpTestServer::HttpTestServer() {
+    server_.listen(QHostAddress::LocalHost, 0);
+    QObject::connect(&server_, &QTcpServer::newConnection, &server_, [this] {
+        while (QTcpSocket* socket = server_.nextPendingConnection()) {
+            QObject::connect(socket, &QTcpSocket::readyRead, socket,
+                             [this, socket] { serve(socket); });
+            QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        }
+    });
+}
+
+QString HttpTestServer::hostAndPort() const {
+    return QStringLiteral("127.0.0.1:") + QString::number(server_.serverPort());
+}
+
+QString HttpTestServer::url(const QString& path) const {
+    return QStringLiteral("http://") + hostAndPort() + path;
+}
+
+void HttpTestServer::respond(const QString& path, int status, const QByteArray& body) {
+    answers_.insert(path, Answer{status, body});
+}
+
+int HttpTestServer::count(const QString& pathPrefix) const {
+    int n = 0;
+    for (const QString& r : requests_)
+        n += r.startsWith(pathPrefix) ? 1 : 0;
+    return n;
+}
+
+void HttpTestServer::serve(QTcpSocket* socket) {
+    // Requests have no body here; the head ends with an empty line.
+    QByteArray head = socket->property("head").toByteArray() + socket->readAll();
+    while (true) {
+        const qsizetype end = head.indexOf("\r\n\r\n");
+        if (end < 0)
+            break;
+        const QList<QByteArray> first = head.left(head.indexOf("\r\n")).split(' ');
+        head.remove(0, end + 4);
+        const QString target = first.size() > 1 ? QString::fromLatin1(first[1]) : QString();
+        requests_.append(target);
+        const QString path = target.section(QLatin1Char('?'), 0, 0);
+        const Answer answer = answers_.value(path, Answer{404, QByteArray("not here")});
+        QByteArray reply =
+            "HTTP/1.1 " + QByteArray::number(answer.status) + " Status\r\n" +
+            "Content-Type: text/html\r\nContent-Length: " + QByteArray::number(answer.body.size()) +
+            "\r\n\r\n" + answer.body;
+        socket->write(reply);
+    }
+    socket->setProperty("head", head);
+}
+
+bool WaitFor(const std::function<bool()>& done, int ms) {
+    QDeadlineTimer deadline(ms);
+    while (!done() && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(2);
+    }
+    return done();
+}
+
+void Settle(int ms) {
+    WaitFor([] { return false; }, ms);
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QTcpServer>
+
+#include <functional>
+
+// A small HTTP/1.1 server on 127.0.0.1 for the tests: it records every request target (path and
+// query) and answers each path with the status and body it was given (404 for the rest).
+class HttpTestServer {
+public:
+    HttpTestServer();
+    QString hostAndPort() const;
+    QString url(const QString& path) const;
+    void respond(const QString& path, int status, const QByteArray& body);
+    QList<QString> requests() const { return requests_; }
+    int count(const QString& pathPrefix) const;
+
+private:
+    struct Answer {
+        int status = 404;
+        QByteArray body;
+    };
+    void serve(QTcpSocket* socket);
+
+    QTcpServer server_;
+    QHash<QString, Answer> answers_;
+    QList<QString> requests_;
+};
+
+// Runs the event loop until `done` holds or `ms` pass; the result of `done` at the end.
+bool WaitFor(const std::function<bool()>& done, int ms = 20000);
+// Runs the event loop for `ms`, to let anything still on its way arrive.
+void Settle(int ms);

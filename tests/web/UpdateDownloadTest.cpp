@@ -1,0 +1,125 @@
+#include "HttpTestServer.h"
+#include "support/TempHome.h"
+
+#include "web/UpdateDownload.h"
+
+#include <QDir>
+#include <QDirIterator>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kFile = QStringLiteral("/files/new.bin");
+const QByteArray kPayload = QByteArray("new program ") + QByteArray(200000, 'x');
+
+struct DownloadCase {
+    const char* name;
+    const char* latestVersion;
+    const char* fileName; // empty: nothing is fetched
+};
+
+// Every file below `root`, as paths relative to it.
+QStringList FilesUnder(const QString& root) {
+    QStringList files;
+    QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << QDir(root).relativeFilePath(it.next());
+    files.sort();
+    return files;
+}
+
+class UpdateDownloadFlow : public ::testing::TestWithParam<DownloadCase> {
+protected:
+    UpdateDownloadFlow()
+        : programFolder(outer.path() + QStringLiteral("/program")),
+          download(
+              state, programFolder,
+              [this](const QString& text, const QString& title) {
+                  messages << title + QStringLiteral("|") + text;
+              },
+              [this](const QString& line) { logLines << line; }) {
+        QDir().mkpath(programFolder);
+        server.respond(kFile, 200, kPayload);
+        state.DownloadUrl = server.url(kFile);
+    }
+
+    TempHome outer; // the program folder sits inside, so a file written beside it would show
+    QString programFolder;
+    HttpTestServer server;
+    MonitorState state;
+    QStringList messages;
+    QStringList logLines;
+    UpdateDownload download;
+};
+
+TEST_P(UpdateDownloadFlow, DownloadsOnlyNewerIntoProgramFolder) {
+    const DownloadCase& c = GetParam();
+    state.LatestVersion = QString::fromUtf8(c.latestVersion);
+    const QString expected = QString::fromUtf8(c.fileName);
+
+    const bool started = download.Start();
+    EXPECT_EQ(started, !expected.isEmpty());
+    if (started)
+        ASSERT_TRUE(WaitFor([&] { return !download.Running(); }));
+    else
+        Settle(200);
+
+    if (expected.isEmpty()) {
+        EXPECT_TRUE(server.requests().isEmpty());
+        EXPECT_TRUE(messages.isEmpty());
+        EXPECT_TRUE(FilesUnder(outer.path()).isEmpty());
+        return;
+    }
+    EXPECT_EQ(FilesUnder(outer.path()), QStringList(QStringLiteral("program/") + expected));
+    QFile file(QDir(programFolder).filePath(expected));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), kPayload);
+    EXPECT_EQ(messages, QStringList(QStringLiteral("Brindlecove|Download ") + expected +
+                                    QStringLiteral(" completed!")));
+    EXPECT_TRUE(logLines.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Versions, UpdateDownloadFlow,
+    ::testing::Values(DownloadCase{"Newer", "4.1", "Brindlecove_V4.1.exe"},
+                      DownloadCase{"Empty", "", ""}, DownloadCase{"Same", "4.036", ""},
+                      DownloadCase{"Older", "4.0", ""}, DownloadCase{"NotANumber", "beta", ""},
+                      DownloadCase{"NewerWithSuffix", "4.04beta", "Brindlecove_V4.04beta.exe"},
+                      DownloadCase{"LeadingBlanks", " 4. 2", "Brindlecove_V4.2.exe"},
+                      DownloadCase{"PathUpwards", "5/../../../evil",
+                                   "Brindlecove_V5......evil.exe"},
+                      DownloadCase{"AbsolutePath", "9/tmp/x", "Brindlecove_V9tmpx.exe"},
+                      DownloadCase{"Backslashes", "9\\..\\x", "Brindlecove_V9..x.exe"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(UpdateDownload, ServerErrorLeavesNoFileAndIsLogged) {
+    TempHome home;
+    HttpTestServer server;
+    MonitorState state;
+    state.Language = 0;
+    state.LatestVersion = QStringLiteral("4.1");
+    state.DownloadUrl = server.url(QStringLiteral("/missing.bin"));
+    QStringList messages, logLines;
+    UpdateDownload download(
+        state, home.path(), [&](const QString& text, const QString&) { messages << text; },
+        [&](const QString& line) { logLines << line; });
+
+    ASSERT_TRUE(download.Start());
+    ASSERT_TRUE(WaitFor([&] { return !download.Running(); }));
+    EXPECT_TRUE(FilesUnder(home.path()).isEmpty());
+    EXPECT_TRUE(messages.isEmpty());
+    ASSERT_EQ(logLines.size(), 1);
+    EXPECT_TRUE(logLines[0].startsWith(QStringLiteral("Update download failed ")));
+    EXPECT_EQ(server.count(QStringLiteral("/missing.bin")), 1);
+}
+
+TEST(UpdateDownload, ReadVersionNumberAsConfigNumbers) {
+    EXPECT_DOUBLE_EQ(ReadVersionNumber(QStringLiteral("4.04beta")), 4.04);
+    EXPECT_DOUBLE_EQ(ReadVersionNumber(QStringLiteral("5e1x")), 50.0);
+    EXPECT_DOUBLE_EQ(ReadVersionNumber(QStringLiteral("-4.5")), -4.5);
+    EXPECT_DOUBLE_EQ(ReadVersionNumber(QStringLiteral(".5")), 0.5);
+    EXPECT_DOUBLE_EQ(ReadVersionNumber(QStringLiteral("v4.1")), 0.0);
+}
+
+} // namespace
