@@ -1,0 +1,124 @@
+#include "ui/ClientApp.h"
+
+#include "core/Language.h"
+#include "core/RunTimeDisplay.h"
+
+#include <QDir>
+
+ClientApp::ClientApp(Environment env, Clock clock, QObject* parent)
+    : QObject(parent), env_(std::move(env)), clock_(std::move(clock)),
+      runLog_(state_, logBox_, QDir(env_.home).filePath(QStringLiteral("RunLog.txt")), clock_),
+      config_(state_, settings_, QDir(env_.home).filePath(QStringLiteral("config.inf")),
+              [this](const QString& message) { tellUser(message); }) {
+    timer1_.setInterval(kTimer1Interval);
+    tmrComm_.setInterval(kTMRCommInterval);
+    timer2_.setInterval(kTimer2Interval);
+    timer3_.setInterval(kTimer3Interval);
+    connect(&timer1_, &QTimer::timeout, this, &ClientApp::Timer1Tick);
+    connect(&tmrComm_, &QTimer::timeout, this, &ClientApp::TMRCommTick);
+    connect(&timer2_, &QTimer::timeout, this, &ClientApp::Timer2Tick);
+    connect(&timer3_, &QTimer::timeout, this, &ClientApp::Timer3Tick);
+    // Save ends a title capture by turning the AutoGet colour back.
+    connect(&settings_, &SettingsControls::autoGetGreenChanged, this, [this](bool green) {
+        if (!green)
+            timer3_.stop();
+    });
+}
+
+ClientApp::~ClientApp() = default;
+
+void ClientApp::setView(ClientView& view) {
+    view_ = &view;
+}
+
+QString ClientApp::WindowCaption() {
+    return QStringLiteral("Brindlecove V") + QString::number(kProgramVersion, 'f', 3);
+}
+
+QString ClientApp::VersionText() {
+    return QString::number(kProgramVersion);
+}
+
+void ClientApp::StartUp() {
+    if (view_)
+        view_->moveToTopLeft();
+    state_.LogStarted = 0;
+    state_.LinkLogged = 0;
+    if (view_)
+        view_->setWindowCaption(WindowCaption());
+    // Device serial joins here (web): computed now, sent with the usage report below.
+    const QString versionText = VersionText();
+    state_.Language = 1;
+    state_.TimeoutUnits = 0;
+    config_.LoadConfig();
+    if (settings_.checkMinimize() == 1 && view_)
+        view_->minimize();
+    // Start-up shortcut (autostart entry) joins here (web).
+    applyLanguageTable(true);
+    state_.LastBootText = RunTimeDisplay::LastBootText(state_.Language, clock_());
+    runLog_.WriteLog(Tr(state_, "系统开机!", "System startup!"));
+    RefreshStatus();
+    state_.State = StateNormal;
+    settings_.setSaveEnabled(false);
+    // Usage report joins here (web): device serial, computer name and versionText.
+    (void)versionText;
+    // The link search runs from load until the board is found.
+    timer1_.start();
+}
+
+void ClientApp::ShutDown() {
+    if (shutDown_)
+        return;
+    shutDown_ = true;
+    timer1_.stop();
+    tmrComm_.stop();
+    timer2_.stop();
+    timer3_.stop();
+    // Link closes join here (link): ClosePort, then CloseHidHandles.
+}
+
+void ClientApp::RefreshStatus() {
+    // Video card watch joins here (checks): runs first when Check_video_card is set.
+    if (view_) {
+        view_->setLastBootText(state_.LastBootText);
+        view_->setTotalRunTimeText(RunTimeDisplay::RunningTimeText(
+            state_.Language, state_.RunSeconds, state_.TimedRestartDays));
+    }
+    applyLanguageTable(false);
+}
+
+void ClientApp::Timer1Tick() {
+    // Link search tick joins here (link).
+}
+
+void ClientApp::TMRCommTick() {
+    // Link feed tick joins here (link).
+}
+
+void ClientApp::Timer2Tick() {
+    // Supervision tick joins here (checks).
+}
+
+void ClientApp::Timer3Tick() {
+    // Title capture tick joins here (checks).
+}
+
+void ClientApp::applyLanguageTable(bool startUpOnlyRows) {
+    if (!view_)
+        return;
+    for (const LanguageRow& row : LanguageTable::Rows()) {
+        if (LanguageTable::SetByStartUpOnly(row) == startUpOnlyRows)
+            view_->setLanguageText(row, LanguageTable::Text(row, state_.Language));
+    }
+}
+
+void ClientApp::tellUser(const QString& message) {
+    logBox_.append(message + QStringLiteral("\r\n"));
+    logBox_.moveCaretToEnd();
+}
+
+LogBox& ClientApp::ViewLogBox::box() const {
+    if (app_.view_)
+        return app_.view_->logBox();
+    return app_.memoryBox_;
+}

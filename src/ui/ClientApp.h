@@ -1,0 +1,103 @@
+#pragma once
+
+#include "config/ConfigFile.h"
+#include "config/SettingsControls.h"
+#include "core/LogBox.h"
+#include "core/MonitorState.h"
+#include "core/RunLog.h"
+#include "ui/ClientView.h"
+#include "ui/Environment.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QTimer>
+
+#include <functional>
+
+// The client without its widgets: the state, the settings, the run log, the four timers and the
+// modules, composed in the order of start-up and shutdown. Reaches the window only through
+// ClientView, so tests drive it headless.
+class ClientApp : public QObject {
+    Q_OBJECT
+
+public:
+    using Clock = std::function<QDateTime()>;
+
+    static constexpr int kTimer1Interval = 50;
+    static constexpr int kTMRCommInterval = 1000;
+    static constexpr int kTimer2Interval = 1000;
+    static constexpr int kTimer3Interval = 100;
+
+    explicit ClientApp(
+        Environment env, Clock clock = [] { return QDateTime::currentDateTime(); },
+        QObject* parent = nullptr);
+    ~ClientApp() override;
+
+    // The window registers itself before StartUp; until then log lines go to a memory box.
+    void setView(ClientView& view);
+
+    // The window's load: every start-up step in its order.
+    void StartUp();
+    // The window's unload: closes what the link holds open. Runs once; sends and logs nothing.
+    void ShutDown();
+    // Redraws the run-time labels (after the video card watch) and re-applies the language
+    // table.
+    void RefreshStatus();
+
+    // The timers only call these.
+    void Timer1Tick();  // link search
+    void TMRCommTick(); // feed
+    void Timer2Tick();  // supervision tick
+    void Timer3Tick();  // title capture
+
+    // The reset command to the board; the supervision and the Reset now button call it.
+    std::function<void()> SendResetCommand = [] {};
+
+    MonitorState& state() { return state_; }
+    SettingsControls& settings() { return settings_; }
+    RunLog& runLog() { return runLog_; }
+    ConfigFile& config() { return config_; }
+    const Environment& environment() const { return env_; }
+    ClientView* view() { return view_; }
+
+    QTimer& timer1() { return timer1_; }
+    QTimer& tmrComm() { return tmrComm_; }
+    QTimer& timer2() { return timer2_; }
+    QTimer& timer3() { return timer3_; }
+
+    static QString WindowCaption();
+    static QString VersionText();
+
+private:
+    // The log box of the view once there is one, before that a box in memory.
+    class ViewLogBox final : public LogBox {
+    public:
+        explicit ViewLogBox(ClientApp& app) : app_(app) {}
+        QString text() const override { return box().text(); }
+        void setText(const QString& text) override { box().setText(text); }
+        void append(const QString& text) override { box().append(text); }
+        void moveCaretToEnd() override { box().moveCaretToEnd(); }
+
+    private:
+        LogBox& box() const;
+        ClientApp& app_;
+    };
+
+    void applyLanguageTable(bool startUpOnlyRows);
+    void tellUser(const QString& message);
+
+    Environment env_;
+    Clock clock_;
+    ClientView* view_ = nullptr;
+    MonitorState state_;
+    SettingsControls settings_{state_};
+    mutable MemoryLogBox memoryBox_;
+    ViewLogBox logBox_{*this};
+    RunLog runLog_;
+    ConfigFile config_;
+    QTimer timer1_;
+    QTimer tmrComm_;
+    QTimer timer2_;
+    QTimer timer3_;
+    bool shutDown_ = false;
+};

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "core/LogBox.h"
+#include "ui/LanguageTable.h"
+
+#include <QString>
+
+// The main window as the client logic sees it. FrmSerial implements it; tests use a fake.
+class ClientView {
+public:
+    virtual ~ClientView() = default;
+
+    virtual LogBox& logBox() = 0;
+    virtual void moveToTopLeft() = 0;
+    virtual void setWindowCaption(const QString& caption) = 0;
+    virtual void minimize() = 0;
+    // Label2, the status line.
+    virtual void setStatusText(const QString& text) = 0;
+    virtual void setLastBootText(const QString& text) = 0;
+    // Label_Totalruntime; lines are separated by CR LF.
+    virtual void setTotalRunTimeText(const QString& text) = 0;
+    // One row of the language table: the caption or tool tip of the named control.
+    virtual void setLanguageText(const LanguageRow& row, const QString& text) = 0;
+    // A modal message box.
+    virtual void showMessage(const QString& title, const QString& text) = 0;
+};

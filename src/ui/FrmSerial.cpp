@@ -1,0 +1,260 @@
+#include "ui/FrmSerial.h"
+
+#include "ui/ClientApp.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+namespace {
+
+// Places and sizes are given in twips, 15 to a pixel.
+QRect Twips(int left, int top, int width, int height) {
+    auto px = [](int twips) { return qRound(twips / 15.0); };
+    return QRect(px(left), px(top), px(width), px(height));
+}
+
+template <typename W> W* Make(QWidget* parent, const char* name, const QRect& place) {
+    auto* widget = new W(parent);
+    widget->setObjectName(QString::fromLatin1(name));
+    widget->setGeometry(place);
+    return widget;
+}
+
+QLabel* MakeLabel(QWidget* parent, const char* name, const QRect& place, const QString& text) {
+    auto* label = Make<QLabel>(parent, name, place);
+    label->setText(text);
+    label->adjustSize(); // labels size themselves to their text
+    return label;
+}
+
+QPushButton* MakeButton(QWidget* parent, const char* name, const QRect& place,
+                        const QString& text) {
+    auto* button = Make<QPushButton>(parent, name, place);
+    button->setText(text);
+    button->setAutoDefault(false);
+    return button;
+}
+
+QFont CjkFont(int pointSize) {
+    QFont font;
+    // SimSun where it is installed, else the CJK font the set-up installs.
+    font.setFamilies({QStringLiteral("宋体"), QStringLiteral("SimSun"),
+                      QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Noto Sans CJK SC")});
+    font.setPointSize(pointSize);
+    return font;
+}
+
+} // namespace
+
+FrmSerial::FrmSerial(ClientApp& app, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                          Qt::WindowCloseButtonHint),
+      app_(app) {
+    setObjectName(QStringLiteral("frmSerial"));
+    setFont(CjkFont(9));
+    setFixedSize(kClientWidth, kClientHeight);
+    buildControls();
+    logBox_ = std::make_unique<TextLogBox>(*textLog_);
+    bindSettings();
+    app_.setView(*this);
+}
+
+FrmSerial::~FrmSerial() = default;
+
+void FrmSerial::buildControls() {
+    // The parents own their children; the window owns them all.
+    label2_ = MakeLabel(this, "Label2", Twips(120, 120, 4575, 345), QStringLiteral("status"));
+    label2_->setGeometry(Twips(120, 120, 4575, 345)); // fixed size, unlike the other labels
+    label2_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    label2_->setCursor(Qt::PointingHandCursor);
+    label2_->installEventFilter(this);
+    command1_ =
+        MakeButton(this, "Command1", Twips(4800, 120, 1215, 375), QStringLiteral("Reset now"));
+    frameConfig_ = Make<QGroupBox>(this, "Frame_config", Twips(120, 520, 5895, 2535));
+    frameConfig_->setTitle(QStringLiteral("Frame1"));
+    labelLastBoot_ =
+        MakeLabel(this, "Label_last_boot", Twips(120, 3120, 360, 180), QStringLiteral("Last"));
+    command4_ = MakeButton(this, "Command4", Twips(5040, 3120, 975, 375), QStringLiteral("Clear"));
+    MakeLabel(this, "Label_auto_run", Twips(120, 3360, 540, 180), QStringLiteral("Label3"));
+    labelTotalRuntime_ = MakeLabel(this, "Label_Totalruntime", Twips(120, 3600, 1620, 180),
+                                   QStringLiteral("Label_Totalruntime"));
+    MakeLabel(this, "Label_runlog", Twips(120, 4080, 540, 180), QStringLiteral("runlog"));
+
+    textLog_ = Make<QPlainTextEdit>(this, "Text_log", Twips(120, 4320, 5895, 1695));
+    textLog_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    textLog_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    textLog_->setFont(CjkFont(9));
+    QPalette logColours = textLog_->palette();
+    logColours.setColor(QPalette::Base, Qt::black);
+    logColours.setColor(QPalette::Text, QColor(255, 255, 0));
+    textLog_->setPalette(logColours);
+
+    webBrowser1_ = Make<QWidget>(this, "WebBrowser1", Twips(120, 6120, 5880, 1650));
+    auto* webLayout = new QVBoxLayout(webBrowser1_);
+    webLayout->setContentsMargins(0, 0, 0, 0);
+
+    QWidget* f = frameConfig_;
+    MakeLabel(f, "Label_tmout", Twips(120, 360, 1890, 180),
+              QStringLiteral("复位超时时间设置(秒):"));
+    // Display only. The four-character typing limit is left out: a line edit's limit would also
+    // cut the texts the program puts there, which must show whole.
+    textTmout_ = Make<QLineEdit>(f, "Text_tmout", Twips(2640, 240, 495, 300));
+    textTmout_->setEnabled(false);
+    hscrollTmout_ = Make<QScrollBar>(f, "HScroll_tmout", Twips(3240, 240, 2535, 300));
+    hscrollTmout_->setOrientation(Qt::Horizontal);
+    hscrollTmout_->setRange(SettingsControls::kTmoutMin, SettingsControls::kTmoutMax);
+    MakeLabel(f, "Label_timed_restart", Twips(120, 720, 1710, 180),
+              QStringLiteral("Label_timed_restart"));
+    textTimedRst_ = Make<QLineEdit>(f, "Text_timed_rst", Twips(2640, 600, 495, 300));
+    textTimedRst_->setEnabled(false);
+    hscrollTimedRst_ = Make<QScrollBar>(f, "HScroll_timed_rst", Twips(3240, 600, 2535, 300));
+    hscrollTimedRst_->setOrientation(Qt::Horizontal);
+    hscrollTimedRst_->setRange(SettingsControls::kTimedRstMin, SettingsControls::kTimedRstMax);
+    for (QScrollBar* bar : {hscrollTmout_, hscrollTimedRst_}) {
+        // One position per arrow click and per click in the track.
+        bar->setSingleStep(1);
+        bar->setPageStep(1);
+    }
+    MakeLabel(f, "Label_httpname", Twips(120, 1080, 720, 180), QStringLiteral("httpname"));
+    textHttpName_ = Make<QLineEdit>(f, "Text_HttpName", Twips(2640, 960, 2415, 300));
+    commandTestLink_ =
+        MakeButton(f, "Command_test_link", Twips(5160, 960, 615, 255), QStringLiteral("Test"));
+    MakeLabel(f, "Label_Appname", Twips(120, 1440, 630, 180), QStringLiteral("Appname"));
+    textAppname_ = Make<QLineEdit>(f, "Text_appname", Twips(2640, 1320, 1575, 300));
+    commandTestApp_ =
+        MakeButton(f, "Command_test_app", Twips(4200, 1320, 615, 255), QStringLiteral("Test"));
+    commandAutoGet_ =
+        MakeButton(f, "Command_auto_get", Twips(4800, 1320, 975, 255), QStringLiteral("AutoGet"));
+    MakeLabel(f, "Label_GraphicsCard", Twips(120, 1800, 1080, 180), QStringLiteral("GraphicsCard"));
+    checkVideoCard_ = Make<QCheckBox>(f, "Check_video_card", Twips(2640, 1680, 375, 375));
+    commandVideoCardList_ = MakeButton(f, "Command_video_card_list", Twips(3000, 1680, 1575, 300),
+                                       QStringLiteral("显卡列表"));
+    MakeLabel(f, "Label_Minimize", Twips(120, 2160, 720, 180), QStringLiteral("Minimize"));
+    checkMinimize_ = Make<QCheckBox>(f, "Check_Minimize", Twips(2640, 2040, 375, 375));
+    commandSave_ =
+        MakeButton(f, "Command_save", Twips(4560, 2040, 1215, 375), QStringLiteral("Save"));
+    commandSave_->setEnabled(false);
+
+    connect(command4_, &QPushButton::clicked, this, [this] { app_.runLog().Clear(); });
+    connect(commandSave_, &QPushButton::clicked, this, [this] { app_.config().SaveConfig(); });
+}
+
+void FrmSerial::bindSettings() {
+    SettingsControls& s = app_.settings();
+
+    hscrollTmout_->setValue(s.tmoutPosition());
+    hscrollTimedRst_->setValue(s.timedRstPosition());
+    textTmout_->setText(s.textTmout());
+    textTimedRst_->setText(s.textTimedRst());
+    textHttpName_->setText(s.textHttpName());
+    textAppname_->setText(s.textAppname());
+    checkVideoCard_->setChecked(s.checkVideoCard() == 1);
+    checkMinimize_->setChecked(s.checkMinimize() == 1);
+    commandSave_->setEnabled(s.saveEnabled());
+
+    // Widget to model: the user's edits run the handlers.
+    connect(hscrollTmout_, &QScrollBar::valueChanged, &s, &SettingsControls::setTmoutPosition);
+    connect(hscrollTimedRst_, &QScrollBar::valueChanged, &s,
+            &SettingsControls::setTimedRstPosition);
+    connect(textHttpName_, &QLineEdit::textChanged, &s, &SettingsControls::setTextHttpName);
+    connect(textAppname_, &QLineEdit::textChanged, &s, &SettingsControls::setTextAppname);
+    connect(checkVideoCard_, &QCheckBox::toggled, &s,
+            [&s](bool checked) { s.setCheckVideoCard(checked ? 1 : 0); });
+    connect(checkMinimize_, &QCheckBox::toggled, &s,
+            [&s](bool checked) { s.setCheckMinimize(checked ? 1 : 0); });
+
+    // Model to widget: what the program sets shows. Equal values fire nothing either way.
+    connect(&s, &SettingsControls::tmoutPositionChanged, hscrollTmout_, &QScrollBar::setValue);
+    connect(&s, &SettingsControls::timedRstPositionChanged, hscrollTimedRst_,
+            &QScrollBar::setValue);
+    connect(&s, &SettingsControls::textTmoutChanged, textTmout_, &QLineEdit::setText);
+    connect(&s, &SettingsControls::textTimedRstChanged, textTimedRst_, &QLineEdit::setText);
+    connect(&s, &SettingsControls::textHttpNameChanged, textHttpName_, [this](const QString& t) {
+        if (textHttpName_->text() != t)
+            textHttpName_->setText(t);
+    });
+    connect(&s, &SettingsControls::textAppnameChanged, textAppname_, [this](const QString& t) {
+        if (textAppname_->text() != t)
+            textAppname_->setText(t);
+    });
+    connect(&s, &SettingsControls::checkVideoCardChanged, checkVideoCard_,
+            [this](int v) { checkVideoCard_->setChecked(v == 1); });
+    connect(&s, &SettingsControls::checkMinimizeChanged, checkMinimize_,
+            [this](int v) { checkMinimize_->setChecked(v == 1); });
+    connect(&s, &SettingsControls::saveEnabledChanged, commandSave_, &QPushButton::setEnabled);
+    connect(&s, &SettingsControls::autoGetGreenChanged, commandAutoGet_, [this](bool green) {
+        // Green while a title capture runs, the button-face colour otherwise.
+        commandAutoGet_->setStyleSheet(green ? QStringLiteral("background-color: rgb(0, 255, 0);")
+                                             : QString());
+    });
+}
+
+void FrmSerial::moveToTopLeft() {
+    move(0, 0);
+}
+
+void FrmSerial::setWindowCaption(const QString& caption) {
+    setWindowTitle(caption);
+}
+
+void FrmSerial::minimize() {
+    setWindowState(windowState() | Qt::WindowMinimized);
+}
+
+void FrmSerial::setStatusText(const QString& text) {
+    label2_->setText(text);
+}
+
+void FrmSerial::setLastBootText(const QString& text) {
+    labelLastBoot_->setText(text);
+    labelLastBoot_->adjustSize();
+}
+
+void FrmSerial::setTotalRunTimeText(const QString& text) {
+    QString shown = text;
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    labelTotalRuntime_->setText(shown);
+    labelTotalRuntime_->adjustSize();
+}
+
+void FrmSerial::setLanguageText(const LanguageRow& row, const QString& text) {
+    auto* widget = findChild<QWidget*>(QString::fromLatin1(row.control));
+    if (!widget)
+        return;
+    if (row.property == LanguageRow::Property::ToolTip) {
+        widget->setToolTip(text);
+    } else if (auto* label = qobject_cast<QLabel*>(widget)) {
+        label->setText(text);
+        label->adjustSize();
+    } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+        button->setText(text);
+    } else if (auto* frame = qobject_cast<QGroupBox*>(widget)) {
+        frame->setTitle(text);
+    }
+}
+
+void FrmSerial::showMessage(const QString& title, const QString& text) {
+    QMessageBox::information(this, title, text);
+}
+
+void FrmSerial::closeEvent(QCloseEvent* event) {
+    app_.ShutDown();
+    event->accept();
+}
+
+bool FrmSerial::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == label2_ && event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+        emit statusLineClicked();
+    return QWidget::eventFilter(watched, event);
+}

@@ -1,0 +1,133 @@
+#include "support/ConfigExamples.h"
+#include "support/TempHome.h"
+#include "ui/ClientApp.h"
+#include "ui/FrmSerial.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QDateTime kStart(QDate(2024, 3, 5), QTime(8, 15, 2));
+
+struct StartUpFixture : ::testing::Test {
+    TempHome home;
+
+    std::unique_ptr<ClientApp> makeApp(const QString& folder) {
+        Environment env;
+        env.home = folder;
+        return std::make_unique<ClientApp>(env, [] { return kStart; });
+    }
+
+    template <typename W> static W* child(FrmSerial& window, const char* name) {
+        auto* widget = window.findChild<W*>(QString::fromLatin1(name));
+        EXPECT_NE(widget, nullptr) << name;
+        return widget;
+    }
+};
+
+TEST_F(StartUpFixture, FirstStartShowsTheDefaultsInChineseWithSaveDisabled) {
+    auto app = makeApp(home.path());
+    FrmSerial window(*app);
+    app->StartUp();
+
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Brindlecove V4.036"));
+    EXPECT_EQ(home.read("config.inf"), kFirstStartConfig);
+    EXPECT_EQ(home.read("RunLog.txt"), QByteArray("\r\n[2024-03-05 08:15:02] : 系统开机!\r\n"));
+    EXPECT_FALSE(child<QPushButton>(window, "Command_save")->isEnabled());
+    EXPECT_EQ(child<QLineEdit>(window, "Text_tmout")->text(), QStringLiteral("180"));
+    EXPECT_EQ(child<QScrollBar>(window, "HScroll_tmout")->value(), 18);
+    EXPECT_EQ(child<QLineEdit>(window, "Text_timed_rst")->text(), QStringLiteral("7"));
+    EXPECT_EQ(child<QScrollBar>(window, "HScroll_timed_rst")->value(), 7);
+    EXPECT_EQ(child<QPlainTextEdit>(window, "Text_log")->toPlainText(),
+              QStringLiteral("系统开机!\n"));
+    EXPECT_EQ(child<QLabel>(window, "Label_last_boot")->text(),
+              QStringLiteral("最后开机时间：2024-03-05 08:15:02"));
+    // Days from the new file only count from the next start.
+    EXPECT_EQ(child<QLabel>(window, "Label_Totalruntime")->text(),
+              QStringLiteral("累计运行时间：0小时0分0秒"));
+    EXPECT_EQ(child<QLabel>(window, "Label_Minimize")->text(), QStringLiteral("开机最小化"));
+    EXPECT_EQ(child<QGroupBox>(window, "Frame_config")->title(), QStringLiteral("参数配置"));
+    EXPECT_EQ(child<QPushButton>(window, "Command1")->text(), QStringLiteral("立刻重启"));
+    EXPECT_EQ(child<QPushButton>(window, "Command4")->text(), QStringLiteral("Clear"));
+    EXPECT_EQ(child<QPushButton>(window, "Command_test_app")->text(), QStringLiteral("Test"));
+    EXPECT_EQ(child<QLineEdit>(window, "Text_HttpName")->toolTip(),
+              QStringLiteral("被监控的链接域名，不填表示不监控 , 如www.example.com"));
+    EXPECT_TRUE(app->timer1().isActive());
+    EXPECT_FALSE(app->timer2().isActive());
+    EXPECT_EQ(app->state().Language, 1);
+}
+
+TEST_F(StartUpFixture, StoredSettingsReachTheWidgetsAndEditsReachTheState) {
+    home.write("config.inf", "timeout=300;\r\nTimedRestartDays=2;\r\nHttpName=pool.example.org;\r\n"
+                             "AppName=Miner;\r\nVideoCardMonitor=1;\r\nCheck_Minimize=1;");
+    auto app = makeApp(home.path());
+    FrmSerial window(*app);
+    app->StartUp();
+
+    EXPECT_TRUE(window.windowState() & Qt::WindowMinimized);
+    EXPECT_TRUE(child<QCheckBox>(window, "Check_video_card")->isChecked());
+    EXPECT_EQ(child<QLineEdit>(window, "Text_appname")->text(), QStringLiteral("Miner"));
+    EXPECT_EQ(child<QLabel>(window, "Label_Totalruntime")->text(),
+              QStringLiteral("累计运行时间：0小时0分0秒\n定时重启时间：2天, 剩余:48小时0分0秒"));
+    EXPECT_FALSE(child<QPushButton>(window, "Command_save")->isEnabled());
+
+    child<QScrollBar>(window, "HScroll_tmout")->setValue(40);
+    EXPECT_EQ(app->state().TimeoutUnits, 40);
+    EXPECT_EQ(child<QLineEdit>(window, "Text_tmout")->text(), QStringLiteral("400"));
+    child<QLineEdit>(window, "Text_HttpName")->setText(QString());
+    EXPECT_TRUE(app->state().HttpName.isEmpty());
+    auto* save = child<QPushButton>(window, "Command_save");
+    ASSERT_TRUE(save->isEnabled());
+    save->click();
+    EXPECT_FALSE(save->isEnabled());
+    EXPECT_TRUE(home.read("config.inf").startsWith("timeout=400;"));
+}
+
+TEST_F(StartUpFixture, AFolderThatCannotBeWrittenIsSaidOnceInTheLogBoxAndStartUpGoesOn) {
+    auto app = makeApp(home.file("missing"));
+    FrmSerial window(*app);
+    app->StartUp();
+
+    const QString log = child<QPlainTextEdit>(window, "Text_log")->toPlainText();
+    EXPECT_EQ(log.count(QStringLiteral("无法保存设置文件")), 1);
+    EXPECT_EQ(log.count(QStringLiteral("无法写入运行日志")), 1);
+    EXPECT_TRUE(log.contains(QStringLiteral("系统开机!")));
+    EXPECT_EQ(app->state().TimeoutUnits, 18);
+    EXPECT_FALSE(child<QPushButton>(window, "Command_save")->isEnabled());
+}
+
+TEST_F(StartUpFixture, WindowHasTheFixedClientAreaAndControlPlaces) {
+    auto app = makeApp(home.path());
+    FrmSerial window(*app);
+    app->StartUp();
+    EXPECT_EQ(window.size(), QSize(411, 529));
+    EXPECT_EQ(window.minimumSize(), window.maximumSize());
+    EXPECT_FALSE(window.windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_EQ(child<QPlainTextEdit>(window, "Text_log")->geometry(), QRect(8, 288, 393, 113));
+    EXPECT_EQ(window.webBrowserPlace()->geometry(), QRect(8, 408, 392, 110));
+    // Inside the frame, measured from its corner.
+    EXPECT_EQ(child<QPushButton>(window, "Command_save")->geometry(), QRect(304, 136, 81, 25));
+    EXPECT_EQ(child<QPushButton>(window, "Command_save")->parentWidget()->objectName(),
+              QStringLiteral("Frame_config"));
+}
+
+TEST_F(StartUpFixture, ClearEmptiesTheBoxOnly) {
+    auto app = makeApp(home.path());
+    FrmSerial window(*app);
+    app->StartUp();
+    child<QPushButton>(window, "Command4")->click();
+    EXPECT_TRUE(child<QPlainTextEdit>(window, "Text_log")->toPlainText().isEmpty());
+    app->runLog().WriteLog(QStringLiteral("next"));
+    EXPECT_EQ(child<QPlainTextEdit>(window, "Text_log")->toPlainText(), QStringLiteral("next\n"));
+    EXPECT_TRUE(home.read("RunLog.txt").contains("系统开机!"));
+}
+
+} // namespace
