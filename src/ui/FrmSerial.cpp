@@ -5,10 +5,13 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QGroupBox>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -53,6 +56,24 @@ QFont CjkFont(int pointSize) {
     return font;
 }
 
+// The program's icon, drawn here so that the window needs no resource files.
+QIcon ProgramIcon() {
+    QPixmap pixmap(32, 32);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(QColor(0, 110, 60));
+    painter.setPen(Qt::NoPen);
+    painter.drawRoundedRect(QRectF(1, 1, 30, 30), 6, 6);
+    QFont font;
+    font.setBold(true);
+    font.setPixelSize(22);
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    painter.drawText(pixmap.rect(), Qt::AlignCenter, QStringLiteral("B"));
+    return QIcon(pixmap);
+}
+
 } // namespace
 
 FrmSerial::FrmSerial(ClientApp& app, QWidget* parent)
@@ -62,6 +83,7 @@ FrmSerial::FrmSerial(ClientApp& app, QWidget* parent)
       app_(app) {
     setObjectName(QStringLiteral("frmSerial"));
     setFont(CjkFont(9));
+    setWindowIcon(ProgramIcon());
     setFixedSize(kClientWidth, kClientHeight);
     buildControls();
     logBox_ = std::make_unique<TextLogBox>(*textLog_);
