@@ -130,4 +130,27 @@ TEST_F(StartUpFixture, ClearEmptiesTheBoxOnly) {
     EXPECT_TRUE(home.read("RunLog.txt").contains("系统开机!"));
 }
 
+TEST_F(StartUpFixture, RefreshReappliesEveryLanguageRowButTheStartUpOne) {
+    auto app = makeApp(home.path());
+    FrmSerial window(*app);
+    app->StartUp();
+    for (const LanguageRow& row : LanguageTable::Rows())
+        EXPECT_NE(window.findChild<QWidget*>(QString::fromLatin1(row.control)), nullptr)
+            << row.control;
+
+    app->state().Language = 0;
+    app->state().RunSeconds = 3725;
+    app->RefreshStatus();
+    EXPECT_EQ(child<QPushButton>(window, "Command_save")->text(), QStringLiteral("Save Config"));
+    EXPECT_EQ(child<QGroupBox>(window, "Frame_config")->title(), QStringLiteral("Config"));
+    EXPECT_EQ(child<QLineEdit>(window, "Text_HttpName")->toolTip(),
+              QStringLiteral("No fill means no monitoring , for example:www.example.com"));
+    EXPECT_EQ(child<QLabel>(window, "Label_Totalruntime")->text(),
+              QStringLiteral("Total Running Time: 1 H 2 M 5 S"));
+    // Set once by start-up, in the language of that moment.
+    EXPECT_EQ(child<QLabel>(window, "Label_Minimize")->text(), QStringLiteral("开机最小化"));
+    EXPECT_EQ(child<QLabel>(window, "Label_last_boot")->text(),
+              QStringLiteral("最后开机时间：2024-03-05 08:15:02"));
+}
+
 } // namespace
