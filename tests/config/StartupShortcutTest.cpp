@@ -15,6 +15,10 @@ struct ExecCase {
     const char* line; // as it stands in the file
 };
 
+void PrintTo(const ExecCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class ExecQuoting : public ::testing::TestWithParam<ExecCase> {};
 
 TEST_P(ExecQuoting, PathQuotedAndEscaped) {

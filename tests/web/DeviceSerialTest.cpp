@@ -13,6 +13,10 @@ struct SerialCase {
     const char* serial;
 };
 
+void PrintTo(const SerialCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class DeviceSerialTable : public ::testing::TestWithParam<SerialCase> {};
 
 TEST_P(DeviceSerialTable, AddressGivesTextAndSerial) {

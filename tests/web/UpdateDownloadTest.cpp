@@ -19,6 +19,10 @@ struct DownloadCase {
     const char* fileName; // empty: nothing is fetched
 };
 
+void PrintTo(const DownloadCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 // Every file below `root`, as paths relative to it.
 QStringList FilesUnder(const QString& root) {
     QStringList files;

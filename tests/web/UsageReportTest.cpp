@@ -11,6 +11,10 @@ struct AddressCase {
     const char* expected;
 };
 
+void PrintTo(const AddressCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class UsageReportAddressTable : public ::testing::TestWithParam<AddressCase> {};
 
 TEST_P(UsageReportAddressTable, BuildsQuery) {

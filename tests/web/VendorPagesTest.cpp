@@ -22,6 +22,10 @@ struct PagesCase {
     int reportStatus;
 };
 
+void PrintTo(const PagesCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 // The report goes out once, then the advertisement page once, whatever the report's answer was.
 class VendorPagesFlow : public ::testing::TestWithParam<PagesCase> {
 protected:
