@@ -1,7 +1,11 @@
 #include "ui/ClientApp.h"
 
+#include "config/StartupShortcut.h"
 #include "core/Language.h"
 #include "core/RunTimeDisplay.h"
+#include "platform/AutostartEntries.h"
+#include "web/DeviceSerial.h"
+#include "web/NetworkBrowser.h"
 
 #include <QDir>
 
@@ -23,6 +27,15 @@ ClientApp::ClientApp(Environment env, Clock clock, QObject* parent)
         if (!green)
             timer3_.stop();
     });
+    updateDownload_ = std::make_unique<UpdateDownload>(
+        state_, env_.home,
+        [this](const QString& text, const QString& title) {
+            if (view_)
+                view_->showMessage(title, text);
+            else
+                tellUser(text);
+        },
+        [this](const QString& line) { runLog_.WriteLog(line); });
 }
 
 ClientApp::~ClientApp() = default;
@@ -46,22 +59,39 @@ void ClientApp::StartUp() {
     state_.LinkLogged = 0;
     if (view_)
         view_->setWindowCaption(WindowCaption());
-    // Device serial joins here (web): computed now, sent with the usage report below.
+    // Sent with the usage report at the end; never stops start-up (no adapter gives "5").
+    const DeviceSerial deviceSerial = ComputeDeviceSerial(*networkInterfaces_);
     const QString versionText = VersionText();
     state_.Language = 1;
     state_.TimeoutUnits = 0;
     config_.LoadConfig();
     if (settings_.checkMinimize() == 1 && view_)
         view_->minimize();
-    // Start-up shortcut (autostart entry) joins here (web).
+    QString shortcutProblem;
+    if (!env_.executablePath.isEmpty()) {
+        platform::XdgAutostartEntries entries(
+            platform::XdgAutostartEntries::FolderFor(env_.xdgConfigHome, env_.userHome));
+        shortcutProblem = CreateStartupShortcut(entries, env_.executablePath, state_.Language);
+    }
     applyLanguageTable(true);
     state_.LastBootText = RunTimeDisplay::LastBootText(state_.Language, clock_());
     runLog_.WriteLog(Tr(state_, "系统开机!", "System startup!"));
+    // What the steps before the first log line could not do.
+    for (const QString& problem : {deviceSerial.LogText(state_.Language), shortcutProblem}) {
+        if (!problem.isEmpty())
+            runLog_.WriteLog(problem);
+    }
     RefreshStatus();
     state_.State = StateNormal;
     settings_.setSaveEnabled(false);
-    // Usage report joins here (web): device serial, computer name and versionText.
-    (void)versionText;
+    if (!env_.vendorHost.isEmpty()) {
+        if (!browser_) {
+            ownBrowser_ = std::make_unique<NetworkBrowser>();
+            browser_ = ownBrowser_.get();
+        }
+        vendorPages_ = std::make_unique<VendorPages>(state_, *browser_, env_.vendorHost);
+        vendorPages_->SendUsageReport(deviceSerial.sn, env_.computerName, versionText);
+    }
     // The link search runs from load until the board is found.
     timer1_.start();
 }
@@ -75,6 +105,10 @@ void ClientApp::ShutDown() {
     timer2_.stop();
     timer3_.stop();
     // Link closes join here (link): ClosePort, then CloseHidHandles.
+}
+
+void ClientApp::Label2Click() {
+    updateDownload_->Start();
 }
 
 void ClientApp::RefreshStatus() {

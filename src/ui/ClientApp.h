@@ -5,14 +5,19 @@
 #include "core/LogBox.h"
 #include "core/MonitorState.h"
 #include "core/RunLog.h"
+#include "platform/NetworkInterfaces.h"
 #include "ui/ClientView.h"
 #include "ui/Environment.h"
+#include "web/BrowserView.h"
+#include "web/UpdateDownload.h"
+#include "web/VendorPages.h"
 
 #include <QDateTime>
 #include <QObject>
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 
 // The client without its widgets: the state, the settings, the run log, the four timers and the
 // modules, composed in the order of start-up and shutdown. Reaches the window only through
@@ -35,6 +40,17 @@ public:
 
     // The window registers itself before StartUp; until then log lines go to a memory box.
     void setView(ClientView& view);
+
+    // The window's web view, WebBrowser1. Without one the usage report and the advertisement
+    // page are fetched without a screen.
+    void setBrowser(BrowserView& browser) { browser_ = &browser; }
+    // Where the device serial comes from; tests give a made-up list.
+    void setNetworkInterfaces(std::unique_ptr<platform::NetworkInterfaces> interfaces) {
+        networkInterfaces_ = std::move(interfaces);
+    }
+    // A click on the status line Label2: the update download.
+    void Label2Click();
+    UpdateDownload& updateDownload() { return *updateDownload_; }
 
     // The window's load: every start-up step in its order.
     void StartUp();
@@ -100,4 +116,10 @@ private:
     QTimer timer2_;
     QTimer timer3_;
     bool shutDown_ = false;
+    std::unique_ptr<platform::NetworkInterfaces> networkInterfaces_ =
+        std::make_unique<platform::LinuxNetworkInterfaces>();
+    BrowserView* browser_ = nullptr;
+    std::unique_ptr<BrowserView> ownBrowser_;
+    std::unique_ptr<VendorPages> vendorPages_;
+    std::unique_ptr<UpdateDownload> updateDownload_;
 };

@@ -12,8 +12,16 @@ struct Environment {
     // BRINDLECOVE_SYSFS and BRINDLECOVE_DEVFS: roots in place of /sys and /dev.
     QString sysfsRoot;
     QString devfsRoot;
-    // BRINDLECOVE_VENDOR_HOST: the vendor's web server in place of the built-in one.
+    // The vendor's web server, host or host:port: BRINDLECOVE_VENDOR_HOST, else the built-in one.
+    // Empty (tests): no usage report and no advertisement page.
     QString vendorHost;
+    // BRINDLECOVE_NO_WEBVIEW=1: no web view in the window; the usage report and the page
+    // request still go out, without a screen.
+    bool noWebView = false;
+    // The computer's name in the usage report: the host name.
+    QString computerName;
+    // The running executable, for the autostart entry. Empty (tests): no entry is written.
+    QString executablePath;
     // XDG_CONFIG_HOME: where the autostart entry goes (its default is ~/.config).
     QString xdgConfigHome;
     QString userHome; // HOME

@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <QWebEngineView>
 
 namespace {
 
@@ -88,6 +89,7 @@ FrmSerial::FrmSerial(ClientApp& app, QWidget* parent)
     buildControls();
     logBox_ = std::make_unique<TextLogBox>(*textLog_);
     bindSettings();
+    connect(this, &FrmSerial::statusLineClicked, this, [this] { app_.Label2Click(); });
     app_.setView(*this);
 }
 
@@ -263,6 +265,13 @@ void FrmSerial::setLanguageText(const LanguageRow& row, const QString& text) {
     } else if (auto* frame = qobject_cast<QGroupBox*>(widget)) {
         frame->setTitle(text);
     }
+}
+
+QWebEngineView* FrmSerial::createWebBrowser() {
+    auto* view = new QWebEngineView(webBrowser1_);
+    view->setObjectName(QStringLiteral("WebBrowser1View"));
+    webBrowser1_->layout()->addWidget(view);
+    return view;
 }
 
 void FrmSerial::showMessage(const QString& title, const QString& text) {

@@ -1,10 +1,15 @@
 #include "core/Language.h"
+#include "platform/Privileges.h"
 #include "platform/TerminationSignal.h"
 #include "ui/ClientApp.h"
 #include "ui/Environment.h"
 #include "ui/FrmSerial.h"
+#include "web/WebEngineBrowser.h"
 
 #include <QApplication>
+#include <QSysInfo>
+
+#include <memory>
 
 namespace {
 
@@ -18,6 +23,11 @@ Environment ReadEnvironment() {
     env.sysfsRoot = qEnvironmentVariable("BRINDLECOVE_SYSFS");
     env.devfsRoot = qEnvironmentVariable("BRINDLECOVE_DEVFS");
     env.vendorHost = qEnvironmentVariable("BRINDLECOVE_VENDOR_HOST");
+    if (env.vendorHost.isEmpty())
+        env.vendorHost = QStringLiteral(BRINDLECOVE_VENDOR_HOST);
+    env.noWebView = qEnvironmentVariable("BRINDLECOVE_NO_WEBVIEW") == QLatin1String("1");
+    env.computerName = QSysInfo::machineHostName();
+    env.executablePath = QCoreApplication::applicationFilePath();
     env.xdgConfigHome = qEnvironmentVariable("XDG_CONFIG_HOME");
     env.userHome = qEnvironmentVariable("HOME");
     return env;
@@ -28,9 +38,17 @@ Environment ReadEnvironment() {
 int main(int argc, char** argv) {
     // The embedded browser view shares its GL contexts with the window.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // Chromium's sandbox refuses to run as root; for any other user it stays on.
+    if (platform::RunningAsRoot())
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QApplication qtApp(argc, argv);
     ClientApp app(ReadEnvironment());
     FrmSerial window(app);
+    std::unique_ptr<WebEngineBrowser> webBrowser1;
+    if (!app.environment().noWebView) {
+        webBrowser1 = std::make_unique<WebEngineBrowser>(window.createWebBrowser());
+        app.setBrowser(*webBrowser1);
+    }
 
     // A stopped program (SIGTERM, Ctrl+C) closes like a closed window.
     platform::TerminationSignal termination([] { QCoreApplication::quit(); });

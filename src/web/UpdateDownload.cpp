@@ -1,24 +1,10 @@
 #include "web/UpdateDownload.h"
 
+#include "config/ConfigText.h"
 #include "core/Language.h"
 
 #include <QDir>
 #include <QNetworkRequest>
-#include <QRegularExpression>
-
-double ReadVersionNumber(const QString& text) {
-    QString compact = text;
-    compact.remove(QRegularExpression(QStringLiteral("[ \\t\\n]")));
-    if (compact.startsWith(QStringLiteral("&H"), Qt::CaseInsensitive)) {
-        static const QRegularExpression hex(QStringLiteral("^[0-9A-Fa-f]+"));
-        const QString digits = hex.match(compact.mid(2)).captured(0);
-        return digits.isEmpty() ? 0.0 : double(digits.left(15).toLongLong(nullptr, 16));
-    }
-    static const QRegularExpression number(
-        QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?"));
-    const QRegularExpressionMatch match = number.match(compact);
-    return match.hasMatch() ? match.captured(0).toDouble() : 0.0;
-}
 
 QString SafeVersionText(const QString& latestVersion) {
     QString safe;
@@ -53,7 +39,8 @@ QString UpdateDownload::TargetPath(const QString& latestVersion) const {
 }
 
 bool UpdateDownload::Start() {
-    if (ReadVersionNumber(state_.LatestVersion) <= kProgramVersion || Running())
+    // Read as config.inf values are read: "4.04beta" is 4.04, text without a number 0.
+    if (ConfigText::ReadNumber(state_.LatestVersion) <= kProgramVersion || Running())
         return false;
     version_ = SafeVersionText(state_.LatestVersion);
     file_ = std::make_unique<QSaveFile>(TargetPath(state_.LatestVersion));

@@ -11,10 +11,6 @@
 #include <functional>
 #include <memory>
 
-// The version as a number: the leading decimal number of the text, "." as the decimal point,
-// blanks ignored; text that does not begin with a number reads as 0.
-double ReadVersionNumber(const QString& text);
-
 // LatestVersion as it may stand in a file name: letters, digits, ".", "-", "_" and "+" only, at
 // most 64 of them, so no version text can name a path outside the program's folder.
 QString SafeVersionText(const QString& latestVersion);

@@ -1,7 +1,5 @@
 #include "web/UsageReport.h"
 
-#include "core/MonitorState.h"
-
 namespace {
 
 QString Encoded(const QString& value) {
@@ -25,8 +23,4 @@ QUrl AdPageAddress(const QString& vendorHost) {
     return QUrl(QStringLiteral("http://") + vendorHost +
                     QStringLiteral("/products/watchdog/ad.html"),
                 QUrl::StrictMode);
-}
-
-QString VersionText() {
-    return QString::number(kProgramVersion);
 }

@@ -11,6 +11,3 @@ QUrl UsageReportAddress(const QString& vendorHost, const QString& deviceSn,
                         const QString& computerName, const QString& versionText);
 
 QUrl AdPageAddress(const QString& vendorHost);
-
-// The version as the report carries it: 4.036.
-QString VersionText();

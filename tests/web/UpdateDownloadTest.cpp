@@ -1,4 +1,4 @@
-#include "HttpTestServer.h"
+#include "support/HttpTestServer.h"
 #include "support/TempHome.h"
 
 #include "web/UpdateDownload.h"
@@ -116,14 +116,6 @@ TEST(UpdateDownload, ServerErrorLeavesNoFileAndIsLogged) {
     ASSERT_EQ(logLines.size(), 1);
     EXPECT_TRUE(logLines[0].startsWith(QStringLiteral("Update download failed ")));
     EXPECT_EQ(server.count(QStringLiteral("/missing.bin")), 1);
-}
-
-TEST(UpdateDownload, ReadVersionNumberAsConfigNumbers) {
-    EXPECT_DOUBLE_EQ(ReadVersionNumber(QStringLiteral("4.04beta")), 4.04);
-    EXPECT_DOUBLE_EQ(ReadVersionNumber(QStringLiteral("5e1x")), 50.0);
-    EXPECT_DOUBLE_EQ(ReadVersionNumber(QStringLiteral("-4.5")), -4.5);
-    EXPECT_DOUBLE_EQ(ReadVersionNumber(QStringLiteral(".5")), 0.5);
-    EXPECT_DOUBLE_EQ(ReadVersionNumber(QStringLiteral("v4.1")), 0.0);
 }
 
 } // namespace

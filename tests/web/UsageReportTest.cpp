@@ -21,7 +21,7 @@ TEST_P(UsageReportAddressTable, BuildsQuery) {
     const AddressCase& c = GetParam();
     const QUrl url =
         UsageReportAddress(QStringLiteral("vendor.example"), QString::fromUtf8(c.serial),
-                           QString::fromUtf8(c.computer), VersionText());
+                           QString::fromUtf8(c.computer), QStringLiteral("4.036"));
     EXPECT_EQ(url.toString(QUrl::FullyEncoded).toStdString(), std::string(c.expected));
 }
 
@@ -51,7 +51,6 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(UsageReport, HostWithPortAndAdPage) {
     EXPECT_EQ(AdPageAddress(QStringLiteral("127.0.0.1:8080")).toString(),
               QStringLiteral("http://127.0.0.1:8080/products/watchdog/ad.html"));
-    EXPECT_EQ(VersionText(), QStringLiteral("4.036"));
 }
 
 } // namespace

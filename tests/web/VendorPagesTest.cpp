@@ -1,4 +1,4 @@
-#include "HttpTestServer.h"
+#include "support/HttpTestServer.h"
 
 #include "web/NetworkBrowser.h"
 #include "web/UsageReport.h"
@@ -55,7 +55,8 @@ TEST_P(VendorPagesFlow, ReportThenAdPageOnce) {
     server.respond(kAd, 200, "<html><body>ad</body></html>");
     VendorPages pages(state, *browser, server.hostAndPort());
 
-    pages.SendUsageReport(QStringLiteral("81001503"), QStringLiteral("MINER01"), VersionText());
+    pages.SendUsageReport(QStringLiteral("81001503"), QStringLiteral("MINER01"),
+                          QStringLiteral("4.036"));
     ASSERT_TRUE(WaitFor([&] { return server.count(kAd) >= 1; }));
     Settle(1500);
 
@@ -113,7 +114,7 @@ TEST(VendorPages, UnreachableServerStillAsksForAdPageOnce) {
         ++completions;
         pages.DocumentComplete();
     });
-    pages.SendUsageReport(QStringLiteral("5"), QString(), VersionText());
+    pages.SendUsageReport(QStringLiteral("5"), QString(), QStringLiteral("4.036"));
     ASSERT_TRUE(WaitFor([&] { return completions >= 2; }));
     Settle(300);
     EXPECT_EQ(completions, 2);

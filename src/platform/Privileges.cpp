@@ -1,0 +1,11 @@
+#include "platform/Privileges.h"
+
+#include <unistd.h>
+
+namespace platform {
+
+bool RunningAsRoot() {
+    return ::geteuid() == 0;
+}
+
+} // namespace platform
