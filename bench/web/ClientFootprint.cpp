@@ -134,7 +134,7 @@ Run RunOnce(const QString& client, bool webView, PageServer& server) {
 
     QProcess process;
     process.setProcessEnvironment(env);
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.setStandardErrorFile(QProcess::nullDevice());
     process.setStandardOutputFile(QProcess::nullDevice());
     const int adsBefore = server.adRequests;
     QElapsedTimer clock;
