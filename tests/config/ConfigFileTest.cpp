@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <optional>
 
 namespace {
@@ -103,6 +105,11 @@ struct EdgeCase {
     std::optional<int> video{};
     bool defaultsWritten = false;
 };
+
+// Test listings show the row name, not the bytes of the row.
+void PrintTo(const EdgeCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ConfigEdgeCases : public ConfigFixture, public ::testing::WithParamInterface<EdgeCase> {};
 

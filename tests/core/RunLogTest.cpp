@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace {
 
 const QDateTime kNoon(QDate(2024, 3, 5), QTime(8, 15, 2));
@@ -21,9 +23,8 @@ struct RunLogFixture : ::testing::Test {
 TEST_F(RunLogFixture, OnlyTheFirstLineOfARunIsPrecededByAnEmptyLine) {
     log.WriteLog(QStringLiteral("系统开机!"));
     log.WriteLog(QStringLiteral("second"));
-    EXPECT_EQ(home.read("RunLog.txt"),
-              QByteArray("\r\n[2024-03-05 08:15:02] : 系统开机!\r\n"
-                         "[2024-03-05 08:15:02] : second\r\n"));
+    EXPECT_EQ(home.read("RunLog.txt"), QByteArray("\r\n[2024-03-05 08:15:02] : 系统开机!\r\n"
+                                                  "[2024-03-05 08:15:02] : second\r\n"));
     EXPECT_EQ(box.text(), QStringLiteral("系统开机!\r\nsecond\r\n"));
 }
 
@@ -32,6 +33,11 @@ struct FileLimitCase {
     qint64 sizeBefore;
     bool survives;
 };
+
+// Test listings show the row name, not the bytes of the row.
+void PrintTo(const FileLimitCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class RunLogFileLimit : public RunLogFixture,
                         public ::testing::WithParamInterface<FileLimitCase> {};
@@ -59,6 +65,11 @@ struct BoxLimitCase {
     int lengthAfterAppend;
     bool kept;
 };
+
+// Test listings show the row name, not the bytes of the row.
+void PrintTo(const BoxLimitCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class RunLogBoxLimit : public RunLogFixture, public ::testing::WithParamInterface<BoxLimitCase> {};
 

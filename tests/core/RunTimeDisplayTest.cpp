@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace {
 
 struct RunTimeCase {
@@ -11,6 +13,11 @@ struct RunTimeCase {
     std::int32_t days;
     const char* expected;
 };
+
+// Test listings show the row name, not the bytes of the row.
+void PrintTo(const RunTimeCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class RunTimeText : public ::testing::TestWithParam<RunTimeCase> {};
 
