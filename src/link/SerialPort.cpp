@@ -1,0 +1,111 @@
+#include "link/SerialPort.h"
+
+#include "core/Language.h"
+
+#include <QStringList>
+
+namespace {
+
+constexpr int kInvalidSettingsError = 22; // EINVAL: the text itself is no line setting
+
+} // namespace
+
+SerialPort::SerialPort(const MonitorState& state, platform::SerialLine& line, SerialPortMap map,
+                       Notify messageBox, Notify log)
+    : state_(state), line_(line), map_(std::move(map)), messageBox_(std::move(messageBox)),
+      log_(std::move(log)) {}
+
+std::optional<platform::LineSettings> SerialPort::ParseSettings(const QString& settings) {
+    const QStringList parts = settings.split(QLatin1Char(','));
+    if (parts.size() != 4 || parts[1].trimmed().size() != 1)
+        return std::nullopt;
+    platform::LineSettings line;
+    bool baudOk = false;
+    bool dataOk = false;
+    bool stopOk = false;
+    line.baudRate = parts[0].trimmed().toInt(&baudOk);
+    line.parity = parts[1].trimmed().at(0).toLatin1();
+    line.dataBits = parts[2].trimmed().toInt(&dataOk);
+    line.stopBits = parts[3].trimmed().toInt(&stopOk);
+    if (!baudOk || !dataOk || !stopOk || line.baudRate <= 0)
+        return std::nullopt;
+    return line;
+}
+
+int SerialPort::OpenPort(const QString& portName, const QString& settings) {
+    // A port still held would otherwise stay open for good and lock its device.
+    ClosePort();
+    const QString device = map_.DevicePath(portName);
+    if (device.isEmpty())
+        return 0;
+
+    const std::optional<platform::LineSettings> line = ParseSettings(settings);
+    if (!line) {
+        showOnce(device + QStringLiteral("|dcb"), QStringLiteral("无效设备 DCB 块 ") + settings +
+                                                      QStringLiteral(" 错误: ") +
+                                                      QString::number(kInvalidSettingsError));
+        return 0;
+    }
+
+    using Outcome = platform::SerialOpenResult::Outcome;
+    const platform::SerialOpenResult result = line_.open(device, *line);
+    switch (result.outcome) {
+    case Outcome::Opened:
+        held_ = device;
+        return -1;
+    case Outcome::Missing:
+    case Outcome::Busy:
+        return 0;
+    case Outcome::Denied:
+        if (!told_.contains(device)) {
+            told_.insert(device);
+            if (log_)
+                log_(Tr(state_, "无法打开串口 ", "Cannot open the serial port ") + device +
+                     QStringLiteral(": ") + result.reason +
+                     Tr(state_, "。串口需要 dialout 组的权限。",
+                        ". Serial ports need the dialout group."));
+        }
+        return 0;
+    case Outcome::TerminalRefused:
+        line_.close();
+        showOnce(device + QStringLiteral("|timeouts"), QStringLiteral("端口超时设定无效 ") +
+                                                           portName + QStringLiteral(" 错误: ") +
+                                                           QString::number(result.errorCode));
+        return 0;
+    case Outcome::LineRefused:
+        line_.close();
+        showOnce(device + QStringLiteral("|dcb"), QStringLiteral("无效设备 DCB 块 ") + settings +
+                                                      QStringLiteral(" 错误: ") +
+                                                      QString::number(result.errorCode));
+        return 0;
+    }
+    return 0;
+}
+
+void SerialPort::showOnce(const QString& key, const QString& message) {
+    // The search comes back to the same port every 1.6 s; one box per port and kind is enough.
+    if (told_.contains(key))
+        return;
+    told_.insert(key);
+    if (messageBox_)
+        messageBox_(message);
+}
+
+void SerialPort::ClosePort() {
+    if (held_.isEmpty())
+        return;
+    line_.close();
+    held_.clear();
+}
+
+bool SerialPort::WritePort(int n) {
+    if (held_.isEmpty() || n <= 0 || n > kBufferSize)
+        return false;
+    return line_.write(CommBuffer.data(), n);
+}
+
+int SerialPort::ReadPort(int n) {
+    if (held_.isEmpty() || n <= 0)
+        return 0;
+    return line_.read(CommBuffer.data(), n > kBufferSize ? kBufferSize : n);
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "core/MonitorState.h"
+#include "link/SerialPortMap.h"
+#include "platform/SerialLine.h"
+
+#include <QSet>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+// The one COM port the client talks through, and the buffer every serial write and read uses.
+class SerialPort {
+public:
+    static constexpr int kBufferSize = 256;
+    using Notify = std::function<void(const QString&)>;
+
+    // messageBox shows the configuration failures (modal, Chinese only); log records, once per
+    // device, a port that exists but may not be opened.
+    SerialPort(const MonitorState& state, platform::SerialLine& line, SerialPortMap map,
+               Notify messageBox, Notify log);
+
+    // -1 when the port is open and configured, 0 otherwise. A port still held is closed first.
+    int OpenPort(const QString& portName, const QString& settings);
+    // Closes the held port; nothing when none is held.
+    void ClosePort();
+    // Writes CommBuffer[0..n-1]; false when no port is held or the device refused the bytes.
+    bool WritePort(int n);
+    // Stores what has arrived, at most n bytes, from CommBuffer[0] on; the count read. Never waits.
+    int ReadPort(int n);
+    // The device path of the held port, empty when none is held.
+    QString PortHandle() const { return held_; }
+
+    // "9600,n,8,1"; empty when the text is no valid line setting.
+    static std::optional<platform::LineSettings> ParseSettings(const QString& settings);
+
+    std::array<std::uint8_t, kBufferSize> CommBuffer{};
+
+private:
+    void showOnce(const QString& key, const QString& message);
+
+    const MonitorState& state_;
+    platform::SerialLine& line_;
+    SerialPortMap map_;
+    Notify messageBox_;
+    Notify log_;
+    QString held_;
+    QSet<QString> told_;
+};

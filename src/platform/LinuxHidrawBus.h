@@ -1,0 +1,26 @@
+#pragma once
+
+#include "platform/HidrawBus.h"
+
+namespace platform {
+
+// hidraw under two roots, /sys and /dev on a real system, a temporary tree in tests.
+class LinuxHidrawBus final : public HidrawBus {
+public:
+    LinuxHidrawBus(QString sysfsRoot, QString devfsRoot);
+
+    std::vector<HidrawNode> List() override;
+    std::optional<QByteArray> ReadUevent(const HidrawNode& node) override;
+    std::optional<QByteArray> ReadReportDescriptor(const HidrawNode& node) override;
+    HidrawOpenResult Open(const QString& devicePath) override;
+    bool Write(int fd, const std::uint8_t* data, std::size_t size, QString* reason) override;
+    void Close(int fd) override;
+
+private:
+    QString deviceFile(const HidrawNode& node, const char* name) const;
+
+    QString sysfsRoot_;
+    QString devfsRoot_;
+};
+
+} // namespace platform

@@ -1,0 +1,20 @@
+#include "LinkHarness.h"
+
+LinkHarness::LinkHarness(const QStringList& serialDevices, platform::HidrawBus* bus) {
+    state.Language = 1;
+    state.TimeoutUnits = 18;
+    log = std::make_unique<RunLog>(state, box, home.file(QStringLiteral("RunLog.txt")));
+    realBus = std::make_unique<platform::LinuxHidrawBus>(sysfs(), devfs());
+    const auto write = [this](const QString& message) { log->WriteLog(message); };
+    serial = std::make_unique<SerialPort>(
+        state, line, SerialPortMap(serialDevices),
+        [this](const QString& text) { messageBoxes << text; }, write);
+    hid = std::make_unique<HidTransport>(state, bus ? *bus : *realBus, write);
+    LinkSearch::Timers timers{[this] { ++found; }, [this] { ++lost; }};
+    link = std::make_unique<LinkSearch>(state, *log, *serial, *hid, timers,
+                                        [this](const QString& text) { statuses << text; });
+}
+
+QStringList LinkHarness::logLines() const {
+    return box.text().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+}

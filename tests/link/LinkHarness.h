@@ -1,0 +1,41 @@
+#pragma once
+
+#include "core/LogBox.h"
+#include "core/MonitorState.h"
+#include "core/RunLog.h"
+#include "link/HidTransport.h"
+#include "link/LinkSearch.h"
+#include "link/SerialPort.h"
+#include "platform/LinuxHidrawBus.h"
+#include "platform/QtSerialLine.h"
+#include "support/TempHome.h"
+
+#include <QStringList>
+
+#include <memory>
+
+// The whole link as the program builds it, over a temporary program folder, a temporary hidraw
+// tree (<home>/sys, <home>/dev) and the serial devices a test names.
+class LinkHarness {
+public:
+    explicit LinkHarness(const QStringList& serialDevices, platform::HidrawBus* bus = nullptr);
+
+    QString sysfs() const { return home.file(QStringLiteral("sys")); }
+    QString devfs() const { return home.file(QStringLiteral("dev")); }
+    // The messages of the log box, one per line.
+    QStringList logLines() const;
+
+    TempHome home;
+    MonitorState state;
+    MemoryLogBox box;
+    std::unique_ptr<RunLog> log;
+    platform::QtSerialLine line;
+    std::unique_ptr<platform::LinuxHidrawBus> realBus;
+    std::unique_ptr<SerialPort> serial;
+    std::unique_ptr<HidTransport> hid;
+    std::unique_ptr<LinkSearch> link;
+    QStringList messageBoxes;
+    QStringList statuses;
+    int found = 0;
+    int lost = 0;
+};

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+
+// A serial board played by the test on a real pseudo-terminal. The client reaches it through a
+// symlink that survives an unplug, the way a udev name would.
+class PtyBoard {
+public:
+    explicit PtyBoard(QString linkPath);
+    ~PtyBoard();
+    PtyBoard(const PtyBoard&) = delete;
+    PtyBoard& operator=(const PtyBoard&) = delete;
+
+    bool plug();   // a fresh pseudo-terminal behind the link
+    void unplug(); // the client's next write fails
+    bool plugged() const { return master_ >= 0; }
+
+    // Waits up to timeoutMs for at least `count` bytes from the client; returns what came.
+    QByteArray receive(int count, int timeoutMs = 1000);
+    // Everything that has arrived so far, without waiting.
+    QByteArray drain();
+    bool send(const QByteArray& bytes);
+    // Answers a pending 0x80 with 0x81 and the two version bytes.
+    bool answerProbe(std::uint8_t high, std::uint8_t low, int timeoutMs = 1000);
+
+    QString linkPath() const { return link_; }
+
+private:
+    QString link_;
+    int master_ = -1;
+    int slave_ = -1;
+};

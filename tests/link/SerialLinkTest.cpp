@@ -1,0 +1,187 @@
+#include "LinkHarness.h"
+#include "PtyBoard.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kLinkedOnCom3 = QStringLiteral("看门狗已连接，端口3 , Ver: 3.0105");
+const QString kSearching = QStringLiteral("正在查找看门狗...");
+
+// COM0 to COM2 name devices that do not exist; COM3 is the board's pseudo-terminal.
+class SerialLinkTest : public ::testing::Test {
+protected:
+    SerialLinkTest()
+        : scratch(), board(scratch.file(QStringLiteral("ttyBOARD"))),
+          harness({scratch.file("ttyNONE0"), scratch.file("ttyNONE1"), scratch.file("ttyNONE2"),
+                   board.linkPath()}) {}
+
+    // Search ticks, the board answering every probe on its port, until linked (or maxTicks).
+    int searchUntilLinked(int maxTicks = 80) {
+        for (int tick = 1; tick <= maxTicks; ++tick) {
+            harness.link->Timer1Tick();
+            if (harness.link->Linked())
+                return tick;
+            if (board.plugged() && harness.serial->PortHandle() == board.linkPath()) {
+                EXPECT_TRUE(board.answerProbe(0x01, 0x05));
+            }
+        }
+        return -1;
+    }
+
+    TempHome scratch;
+    PtyBoard board;
+    LinkHarness harness;
+};
+
+TEST_F(SerialLinkTest, FindsFeedsResetsLosesAndFindsTheBoardAgain) {
+    ASSERT_TRUE(board.plug());
+
+    // First pass runs COM1, COM2, COM3: the answer step for port 3 is tick 7.
+    EXPECT_EQ(searchUntilLinked(), 7);
+    EXPECT_EQ(harness.found, 1);
+    EXPECT_EQ(harness.state.PortNumber, 3);
+    EXPECT_EQ(harness.link->StatusText(), kLinkedOnCom3);
+    EXPECT_EQ(harness.logLines(), QStringList{kLinkedOnCom3});
+    EXPECT_EQ(harness.serial->PortHandle(), board.linkPath()) << "port opened again for the feed";
+
+    for (int second = 0; second < 3; ++second) {
+        harness.link->TMRCommTick();
+        EXPECT_EQ(board.receive(1), QByteArray(1, char(0x12))) << "feed " << second;
+    }
+    harness.state.TimeoutUnits = 127; // the scroll bar moved: the next feed carries it
+    harness.link->TMRCommTick();
+    EXPECT_EQ(board.receive(1), QByteArray(1, char(0x7F)));
+
+    harness.link->Command1Click();
+    EXPECT_EQ(board.receive(2, 200), QByteArray(1, char(0xFF))) << "exactly one reset byte";
+    EXPECT_EQ(harness.logLines(), (QStringList{kLinkedOnCom3, QStringLiteral("手动立刻重启!"),
+                                               QStringLiteral("系统重启...")}));
+    const QByteArray file = harness.home.read(QStringLiteral("RunLog.txt"));
+    EXPECT_TRUE(file.contains(QStringLiteral("] : 系统重启...\r\n").toUtf8()));
+    EXPECT_EQ(harness.lost, 0) << "the reset leaves the link as it is";
+
+    board.unplug();
+    harness.link->TMRCommTick();
+    EXPECT_EQ(harness.lost, 1);
+    EXPECT_FALSE(harness.link->Linked());
+    EXPECT_TRUE(harness.serial->PortHandle().isEmpty()) << "the dead port is closed";
+    harness.link->Timer1Tick();
+    EXPECT_EQ(harness.link->StatusText(), kSearching);
+
+    ASSERT_TRUE(board.plug());
+    EXPECT_GT(searchUntilLinked(), 0);
+    EXPECT_EQ(harness.found, 2);
+    EXPECT_EQ(harness.link->StatusText(), kLinkedOnCom3);
+    EXPECT_EQ(harness.logLines().count(kLinkedOnCom3), 1)
+        << "a link found again is not logged again";
+    harness.link->TMRCommTick();
+    EXPECT_EQ(board.receive(1), QByteArray(1, char(0x7F)));
+    EXPECT_TRUE(harness.messageBoxes.isEmpty());
+
+    harness.link->ShutDown();
+    EXPECT_TRUE(harness.serial->PortHandle().isEmpty());
+    EXPECT_TRUE(board.receive(1, 100).isEmpty()) << "shutdown sends nothing";
+}
+
+TEST_F(SerialLinkTest, EnglishCaptionNamesPortAndVersion) {
+    harness.state.Language = 0;
+    ASSERT_TRUE(board.plug());
+    ASSERT_GT(searchUntilLinked(), 0);
+    EXPECT_EQ(harness.link->StatusText(),
+              QStringLiteral("WatchDog Linked! Port No.3 , Ver: 3.0105"));
+}
+
+TEST_F(SerialLinkTest, ResetBeforeTheBoardIsFoundGoesToThePortUnderTest) {
+    ASSERT_TRUE(board.plug());
+    // Ticks 1 to 5 pass COM0 to COM2; tick 6 opens COM3 and sends the probe.
+    for (int tick = 0; tick < 6; ++tick)
+        harness.link->Timer1Tick();
+    EXPECT_EQ(board.receive(1), QByteArray(1, char(0x80)));
+    harness.link->Command1Click();
+    EXPECT_EQ(board.receive(2, 200), QByteArray(1, char(0xFF)));
+
+    harness.link->Timer1Tick(); // answer step: closes the port again
+    harness.link->Command1Click();
+    EXPECT_TRUE(board.receive(1, 100).isEmpty()) << "no port held, nothing sent";
+    EXPECT_EQ(harness.logLines().count(QStringLiteral("系统重启...")), 2);
+}
+
+TEST(SerialNoBoardTest, PortsCycleOneToFifteenThenZeroWithoutMessages) {
+    TempHome scratch;
+    QStringList missing;
+    for (int i = 0; i < 16; ++i)
+        missing << scratch.file(QStringLiteral("ttyNONE%1").arg(i));
+    LinkHarness harness(missing);
+
+    QList<int> ports;
+    for (int tick = 0; tick < 34; ++tick) {
+        harness.link->Timer1Tick();
+        if (ports.isEmpty() || ports.last() != harness.state.PortNumber)
+            ports << harness.state.PortNumber;
+        ASSERT_EQ(harness.link->StatusText(), QStringLiteral("正在查找看门狗..."));
+    }
+    EXPECT_EQ(ports, (QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 0, 1}));
+    EXPECT_EQ(harness.found, 0);
+    EXPECT_TRUE(harness.messageBoxes.isEmpty());
+    EXPECT_TRUE(harness.logLines().isEmpty());
+}
+
+TEST(SerialNoBoardTest, SilentTerminalIsPassedOver) {
+    TempHome scratch;
+    PtyBoard silent(scratch.file(QStringLiteral("ttySILENT")));
+    ASSERT_TRUE(silent.plug());
+    LinkHarness harness({scratch.file("ttyNONE0"), silent.linkPath()});
+    for (int tick = 0; tick < 4; ++tick)
+        harness.link->Timer1Tick();
+    EXPECT_EQ(silent.receive(1), QByteArray(1, char(0x80))) << "probed";
+    EXPECT_EQ(harness.state.PortNumber, 2);
+    EXPECT_TRUE(harness.serial->PortHandle().isEmpty());
+    EXPECT_EQ(harness.found, 0);
+}
+
+TEST(SerialConfigurationTest, DeviceThatIsNoTerminalShowsOneMessageBox) {
+    TempHome scratch;
+    scratch.write(QStringLiteral("notatty"), QByteArray("x"));
+    LinkHarness harness({scratch.file("ttyNONE0"), scratch.file("notatty")});
+    for (int tick = 0; tick < 70; ++tick) // two passes over COM1
+        harness.link->Timer1Tick();
+    ASSERT_EQ(harness.messageBoxes.size(), 1);
+    EXPECT_TRUE(harness.messageBoxes[0].startsWith(QStringLiteral("端口超时设定无效 COM1: 错误: ")))
+        << harness.messageBoxes[0].toStdString();
+    EXPECT_TRUE(harness.serial->PortHandle().isEmpty());
+}
+
+TEST(SerialConfigurationTest, UnusableLineSettingsShowTheDcbMessage) {
+    TempHome scratch;
+    PtyBoard board(scratch.file(QStringLiteral("ttyBOARD")));
+    ASSERT_TRUE(board.plug());
+    LinkHarness harness({board.linkPath()});
+    EXPECT_EQ(harness.serial->OpenPort(QStringLiteral("COM0:"), QStringLiteral("9600,x,8,1")), 0);
+    ASSERT_EQ(harness.messageBoxes.size(), 1);
+    EXPECT_TRUE(
+        harness.messageBoxes[0].startsWith(QStringLiteral("无效设备 DCB 块 9600,x,8,1 错误: ")));
+    EXPECT_TRUE(harness.serial->PortHandle().isEmpty());
+    EXPECT_EQ(harness.serial->OpenPort(QStringLiteral("COM0:"), QStringLiteral("9600,n,8,1")), -1);
+}
+
+TEST(SerialPortTest, PortHeldByAnotherHandleIsRefusedSilently) {
+    TempHome scratch;
+    PtyBoard board(scratch.file(QStringLiteral("ttyBOARD")));
+    ASSERT_TRUE(board.plug());
+    LinkHarness first({board.linkPath()});
+    LinkHarness second({board.linkPath()});
+    EXPECT_EQ(first.serial->OpenPort(QStringLiteral("COM0:"), QStringLiteral("9600,n,8,1")), -1);
+    EXPECT_EQ(second.serial->OpenPort(QStringLiteral("COM0:"), QStringLiteral("9600,n,8,1")), 0);
+    EXPECT_TRUE(second.messageBoxes.isEmpty());
+    EXPECT_TRUE(second.logLines().isEmpty());
+    first.serial->ClosePort();
+    first.serial->ClosePort(); // a second close does nothing
+    EXPECT_EQ(second.serial->OpenPort(QStringLiteral("COM0:"), QStringLiteral("9600,n,8,1")), -1);
+    EXPECT_FALSE(first.serial->WritePort(1)) << "no port held";
+    EXPECT_EQ(first.serial->ReadPort(255), 0);
+}
+
+} // namespace
