@@ -57,8 +57,8 @@ Figures Measure(const QStringList& ports, const QString& root, int ticks) {
 }
 
 void Print(const char* what, const Figures& f) {
-    std::printf("%-44s mean %8.1f us   p99 %8.1f us   max %8.1f us\n", what, f.meanUs, f.p99Us,
-                f.maxUs);
+    std::printf("%-28s mean %7.1f us  median %7.1f us  p99 %8.1f us  max %8.1f us\n", what,
+                f.meanUs, f.medianUs, f.p99Us, f.maxUs);
 }
 
 } // namespace
