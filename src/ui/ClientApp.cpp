@@ -3,7 +3,13 @@
 #include "config/StartupShortcut.h"
 #include "core/Language.h"
 #include "core/RunTimeDisplay.h"
+#include "link/HidTransport.h"
+#include "link/LinkSearch.h"
+#include "link/SerialPort.h"
+#include "link/SerialPortMap.h"
 #include "platform/AutostartEntries.h"
+#include "platform/LinuxHidrawBus.h"
+#include "platform/QtSerialLine.h"
 #include "web/DeviceSerial.h"
 #include "web/NetworkBrowser.h"
 
@@ -22,6 +28,7 @@ ClientApp::ClientApp(Environment env, Clock clock, QObject* parent)
     connect(&tmrComm_, &QTimer::timeout, this, &ClientApp::TMRCommTick);
     connect(&timer2_, &QTimer::timeout, this, &ClientApp::Timer2Tick);
     connect(&timer3_, &QTimer::timeout, this, &ClientApp::Timer3Tick);
+    buildLink();
     // Save ends a title capture by turning the AutoGet colour back.
     connect(&settings_, &SettingsControls::autoGetGreenChanged, this, [this](bool green) {
         if (!green)
@@ -39,6 +46,46 @@ ClientApp::ClientApp(Environment env, Clock clock, QObject* parent)
 }
 
 ClientApp::~ClientApp() = default;
+
+void ClientApp::buildLink() {
+    const auto log = [this](const QString& message) { runLog_.WriteLog(message); };
+    // The serial configuration failures keep their modal box (Chinese only, whatever the flag).
+    const auto messageBox = [this](const QString& text) {
+        if (view_)
+            view_->showMessage(QStringLiteral("Brindlecove"), text);
+        else
+            tellUser(text);
+    };
+    serialLine_ = std::make_unique<platform::QtSerialLine>();
+    hidrawBus_ = std::make_unique<platform::LinuxHidrawBus>(
+        env_.sysfsRoot.isEmpty() ? QStringLiteral("/sys") : env_.sysfsRoot,
+        env_.devfsRoot.isEmpty() ? QStringLiteral("/dev") : env_.devfsRoot);
+    serialPort_ = std::make_unique<SerialPort>(
+        state_, *serialLine_, SerialPortMap(SerialPortMap::ParseList(env_.serialPorts)), messageBox,
+        log);
+    hidTransport_ = std::make_unique<HidTransport>(state_, *hidrawBus_, log);
+    LinkSearch::Timers timers{[this] {
+                                  timer1_.stop();
+                                  tmrComm_.start();
+                                  // Already running after a lost link: its second goes on.
+                                  if (!timer2_.isActive())
+                                      timer2_.start();
+                              },
+                              [this] {
+                                  tmrComm_.stop();
+                                  timer1_.start();
+                              }};
+    link_ = std::make_unique<LinkSearch>(state_, runLog_, *serialPort_, *hidTransport_, timers,
+                                         [this](const QString& text) {
+                                             if (view_)
+                                                 view_->setStatusText(text);
+                                         });
+    SendResetCommand = [this] { link_->SendResetCommand(); };
+}
+
+void ClientApp::Command1Click() {
+    link_->Command1Click();
+}
 
 void ClientApp::setView(ClientView& view) {
     view_ = &view;
@@ -104,7 +151,7 @@ void ClientApp::ShutDown() {
     tmrComm_.stop();
     timer2_.stop();
     timer3_.stop();
-    // Link closes join here (link): ClosePort, then CloseHidHandles.
+    link_->ShutDown(); // ClosePort, then CloseHidHandles
 }
 
 void ClientApp::Label2Click() {
@@ -122,11 +169,11 @@ void ClientApp::RefreshStatus() {
 }
 
 void ClientApp::Timer1Tick() {
-    // Link search tick joins here (link).
+    link_->Timer1Tick();
 }
 
 void ClientApp::TMRCommTick() {
-    // Link feed tick joins here (link).
+    link_->TMRCommTick();
 }
 
 void ClientApp::Timer2Tick() {

@@ -19,6 +19,14 @@
 #include <functional>
 #include <memory>
 
+class HidTransport;
+class LinkSearch;
+class SerialPort;
+namespace platform {
+class HidrawBus;
+class SerialLine;
+} // namespace platform
+
 // The client without its widgets: the state, the settings, the run log, the four timers and the
 // modules, composed in the order of start-up and shutdown. Reaches the window only through
 // ClientView, so tests drive it headless.
@@ -68,6 +76,8 @@ public:
 
     // The reset command to the board; the supervision and the Reset now button call it.
     std::function<void()> SendResetCommand = [] {};
+    // The Reset now button Command1: logs the manual restart, then sends the reset command.
+    void Command1Click();
 
     MonitorState& state() { return state_; }
     SettingsControls& settings() { return settings_; }
@@ -75,6 +85,8 @@ public:
     ConfigFile& config() { return config_; }
     const Environment& environment() const { return env_; }
     ClientView* view() { return view_; }
+    LinkSearch& link() { return *link_; }
+    SerialPort& serialPort() { return *serialPort_; }
 
     QTimer& timer1() { return timer1_; }
     QTimer& tmrComm() { return tmrComm_; }
@@ -99,6 +111,7 @@ private:
         ClientApp& app_;
     };
 
+    void buildLink();
     void applyLanguageTable(bool startUpOnlyRows);
     void tellUser(const QString& message);
 
@@ -115,6 +128,12 @@ private:
     QTimer tmrComm_;
     QTimer timer2_;
     QTimer timer3_;
+    // The watchdog link: search, feed and reset over serial or hidraw.
+    std::unique_ptr<platform::SerialLine> serialLine_;
+    std::unique_ptr<platform::HidrawBus> hidrawBus_;
+    std::unique_ptr<SerialPort> serialPort_;
+    std::unique_ptr<HidTransport> hidTransport_;
+    std::unique_ptr<LinkSearch> link_;
     bool shutDown_ = false;
     std::unique_ptr<platform::NetworkInterfaces> networkInterfaces_ =
         std::make_unique<platform::LinuxNetworkInterfaces>();

@@ -7,7 +7,8 @@
 struct Environment {
     // The program's folder (config.inf, RunLog.txt): BRINDLECOVE_HOME, else the executable's.
     QString home;
-    // BRINDLECOVE_SERIAL_PORTS: the serial devices to search, separated by ":" or ",".
+    // BRINDLECOVE_SERIAL_PORTS: the serial devices to search, separated by commas
+    // (":" would cut /dev/serial/by-path names apart).
     QString serialPorts;
     // BRINDLECOVE_SYSFS and BRINDLECOVE_DEVFS: roots in place of /sys and /dev.
     QString sysfsRoot;

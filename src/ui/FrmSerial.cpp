@@ -170,6 +170,7 @@ void FrmSerial::buildControls() {
     commandSave_->setEnabled(false);
 
     connect(command4_, &QPushButton::clicked, this, [this] { app_.runLog().Clear(); });
+    connect(command1_, &QPushButton::clicked, this, [this] { app_.Command1Click(); });
     connect(commandSave_, &QPushButton::clicked, this, [this] { app_.config().SaveConfig(); });
 }
 

@@ -1,0 +1,89 @@
+#include "../link/HidBoard.h"
+#include "../link/PtyBoard.h"
+#include "link/SerialPort.h"
+#include "support/TempHome.h"
+#include "ui/ClientApp.h"
+#include "ui/FrmSerial.h"
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The link inside the program: its timers, the status line, the Reset now button, shutdown.
+struct LinkWiringFixture : ::testing::Test {
+    TempHome home;
+    PtyBoard board{home.file(QStringLiteral("ttyBOARD"))};
+
+    std::unique_ptr<ClientApp> makeApp() {
+        Environment env;
+        env.home = home.path();
+        env.serialPorts = board.linkPath();
+        env.sysfsRoot = home.file(QStringLiteral("sys"));
+        env.devfsRoot = home.file(QStringLiteral("dev"));
+        return std::make_unique<ClientApp>(env);
+    }
+
+    static QString label2(FrmSerial& window) {
+        return window.findChild<QLabel*>(QStringLiteral("Label2"))->text();
+    }
+};
+
+TEST_F(LinkWiringFixture, SerialBoardSwitchesTheTimersAndTakesTheResetButton) {
+    ASSERT_TRUE(board.plug());
+    auto app = makeApp();
+    FrmSerial window(*app);
+    app->StartUp();
+    ASSERT_TRUE(app->timer1().isActive());
+
+    for (int tick = 0; tick < 40 && !app->tmrComm().isActive(); ++tick) { // COM0 comes last
+        app->Timer1Tick();
+        if (!app->tmrComm().isActive() && app->serialPort().PortHandle() == board.linkPath()) {
+            ASSERT_TRUE(board.answerProbe(0x01, 0x05));
+        }
+    }
+    EXPECT_FALSE(app->timer1().isActive());
+    EXPECT_TRUE(app->tmrComm().isActive());
+    EXPECT_TRUE(app->timer2().isActive());
+    EXPECT_EQ(label2(window), QStringLiteral("看门狗已连接，端口0 , Ver: 3.0105"));
+
+    app->TMRCommTick();
+    EXPECT_EQ(board.receive(1), QByteArray(1, char(0x12))) << "the default time-out, 180 s";
+
+    window.findChild<QPushButton*>(QStringLiteral("Command1"))->click();
+    EXPECT_EQ(board.receive(2, 200), QByteArray(1, char(0xFF)));
+    EXPECT_TRUE(window.findChild<QPlainTextEdit*>(QStringLiteral("Text_log"))
+                    ->toPlainText()
+                    .endsWith(QStringLiteral("手动立刻重启!\n系统重启...\n")));
+
+    board.unplug();
+    app->TMRCommTick();
+    EXPECT_TRUE(app->timer1().isActive());
+    EXPECT_FALSE(app->tmrComm().isActive());
+    EXPECT_TRUE(app->timer2().isActive()) << "supervision goes on while the search runs";
+    app->Timer1Tick();
+    EXPECT_EQ(label2(window), QStringLiteral("正在查找看门狗..."));
+
+    app->ShutDown();
+    EXPECT_TRUE(app->serialPort().PortHandle().isEmpty());
+}
+
+TEST_F(LinkWiringFixture, HidBoardUnderTheGivenRootsIsFoundOnTheFirstTick) {
+    auto app = makeApp();
+    HidBoard hid(home.file(QStringLiteral("sys")), home.file(QStringLiteral("dev")), 0);
+    ASSERT_TRUE(hid.plug());
+    FrmSerial window(*app);
+    app->StartUp();
+    app->Timer1Tick();
+    EXPECT_EQ(label2(window), QStringLiteral("看门狗已连接！"));
+    EXPECT_TRUE(app->tmrComm().isActive());
+    app->TMRCommTick();
+    EXPECT_EQ(hid.receive(9), QByteArray("\x00\x12\x00\x00\x00\x00\x00\x00\x00", 9));
+    app->ShutDown();
+    EXPECT_EQ(app->state().HidHandle, -1);
+}
+
+} // namespace
