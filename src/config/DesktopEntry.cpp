@@ -77,6 +77,12 @@ QByteArray WithExec(const QByteArray& existing, const QString& name, const QStri
     for (qsizetype i = group + 1; i < end; ++i) {
         const QString key = KeyOf(lines[i]);
         if (key == QLatin1String("Exec")) {
+            if (hasExec) {
+                // A key twice in a group is not allowed; a second Exec would run something else.
+                lines.removeAt(i--);
+                --end;
+                continue;
+            }
             lines[i] = execLine;
             hasExec = true;
         }

@@ -14,7 +14,8 @@ QString ExecArgument(const QString& argument);
 QString EscapeString(const QString& value);
 
 // The entry that starts `program` (its path) under the name `name`. An existing entry keeps its
-// other keys and lines; Exec is replaced, and Type and Name added only when missing.
+// other keys and lines; its Exec is replaced (a second Exec key dropped), and Type and Name are
+// added only when missing.
 QByteArray WithExec(const QByteArray& existing, const QString& name, const QString& program);
 
 } // namespace desktop_entry

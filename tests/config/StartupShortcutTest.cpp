@@ -104,6 +104,14 @@ TEST_F(StartupShortcut, EntryWithoutGroupOrExecGetsThem) {
                          "Exec=\"/opt/bc/brindlecove\"\nHidden=true\n"));
 }
 
+TEST(DesktopEntry, SecondExecInGroupIsDropped) {
+    EXPECT_EQ(desktop_entry::WithExec("[Desktop Entry]\nType=Application\nName=x\nExec=a\n"
+                                      "Exec=b\nExec[de]=c\n",
+                                      QStringLiteral("x"), QStringLiteral("/opt/x")),
+              QByteArray("[Desktop Entry]\nType=Application\nName=x\nExec=\"/opt/x\"\n"
+                         "Exec[de]=c\n"));
+}
+
 TEST_F(StartupShortcut, UnwritableFolderIsReported) {
     // A file where the folder should be: no user, root included, can create the entry.
     QFile blocker(Folder());
