@@ -1,0 +1,71 @@
+#include "checks/HostCheck.h"
+
+#include "core/Language.h"
+
+#include <QTimer>
+
+HostCheck::HostCheck(MonitorState& state, RunLog& log, platform::HostResolver& resolver,
+                     std::function<void()> requestRestart, std::chrono::milliseconds lookupLimit)
+    : state_(state), log_(log), resolver_(resolver), requestRestart_(std::move(requestRestart)),
+      lookupLimit_(lookupLimit) {}
+
+void HostCheck::ResolveHost(std::function<void(int resolved)> done) {
+    struct Lookup {
+        bool over = false;
+        int id = -1;
+        std::function<void(int)> done;
+    };
+    auto lookup = std::make_shared<Lookup>();
+    lookup->done = std::move(done);
+    std::weak_ptr<int> alive = alive_;
+
+    lookup->id = resolver_.Lookup(state_.HttpName, [lookup, alive](bool resolved) {
+        if (lookup->over || alive.expired())
+            return;
+        lookup->over = true;
+        lookup->done(resolved ? -1 : 0);
+    });
+    if (lookup->over)
+        return;
+    QTimer::singleShot(lookupLimit_, &timers_, [this, lookup] {
+        if (lookup->over)
+            return;
+        lookup->over = true;
+        resolver_.Abandon(lookup->id);
+        lookup->done(0);
+    });
+}
+
+void HostCheck::CheckLink(std::uint8_t logFlag, std::function<void()> done) {
+    if (state_.HttpName.isEmpty()) {
+        if (done)
+            done();
+        return;
+    }
+    const QString httpName = state_.HttpName;
+    ResolveHost([this, httpName, logFlag, done](int resolved) {
+        if (resolved == -1) {
+            if (logFlag == 1)
+                log_.WriteLog(state_.Language == 1
+                                  ? QStringLiteral("链接:") + httpName + QStringLiteral("正常!")
+                                  : httpName + QStringLiteral(":Link normal!"));
+            if (state_.State == StateHostLost)
+                state_.State = StateNormal;
+            state_.LinkFailCount = 0;
+        } else {
+            if (state_.LinkFailCount < 255)
+                ++state_.LinkFailCount;
+            log_.WriteLog(state_.Language == 1
+                              ? QStringLiteral("链接:") + httpName +
+                                    QStringLiteral("无法访问!系统将稍后重启")
+                              : QStringLiteral("Cannot link:") + httpName +
+                                    QStringLiteral("!System restart later!"));
+            if (state_.LinkFailCount >= 2) {
+                state_.State = StateHostLost;
+                requestRestart_();
+            }
+        }
+        if (done)
+            done();
+    });
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "core/MonitorState.h"
+#include "core/RunLog.h"
+#include "platform/HostResolver.h"
+
+#include <QObject>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+// The host check: HttpName must resolve; the second failure in a row asks for the restart.
+//
+// The lookup runs off the user-interface thread and its outcome is applied when it ends; a
+// lookup that takes longer than the limit counts as a failure, so a stalled resolver can
+// neither hold the feed nor hide a lost network.
+class HostCheck {
+public:
+    static constexpr std::chrono::milliseconds kLookupLimit{10000};
+
+    HostCheck(MonitorState& state, RunLog& log, platform::HostResolver& resolver,
+              std::function<void()> requestRestart,
+              std::chrono::milliseconds lookupLimit = kLookupLimit);
+
+    // Log flag 1 = the Test button, 0 = the scheduled check. `done` runs once the outcome is
+    // applied (at once when HttpName is empty).
+    void CheckLink(std::uint8_t logFlag, std::function<void()> done = {});
+    // -1 when HttpName resolved within the limit, 0 when it did not.
+    void ResolveHost(std::function<void(int resolved)> done);
+
+private:
+    MonitorState& state_;
+    RunLog& log_;
+    platform::HostResolver& resolver_;
+    std::function<void()> requestRestart_;
+    std::chrono::milliseconds lookupLimit_;
+    QObject timers_; // limit timers die with the check
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+};

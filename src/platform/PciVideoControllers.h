@@ -1,0 +1,19 @@
+#pragma once
+
+#include "platform/VideoControllers.h"
+
+namespace platform {
+
+// Video controllers (PCI base class 0x03) through libpci's sysfs backend, named from pci.ids.
+class PciVideoControllers final : public VideoControllers {
+public:
+    // `sysfsRoot` is the folder that holds bus/pci (normally /sys).
+    explicit PciVideoControllers(QString sysfsRoot = QStringLiteral("/sys"));
+
+    std::optional<QStringList> List(QString* error) override;
+
+private:
+    QString sysfsRoot_;
+};
+
+} // namespace platform

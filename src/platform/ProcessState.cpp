@@ -1,0 +1,36 @@
+#include "platform/ProcessState.h"
+
+#include <QFile>
+
+#include <unistd.h>
+
+namespace platform {
+
+ProcessRun ReadProcessRun(const QString& procRoot, std::int64_t pid) {
+    if (pid <= 0)
+        return ProcessRun::Gone;
+    QFile stat(procRoot + QLatin1Char('/') + QString::number(pid) + QStringLiteral("/stat"));
+    if (!stat.open(QIODevice::ReadOnly))
+        return ProcessRun::Gone;
+    // "pid (comm) S ...": the name may hold blanks and parentheses, so the state follows the
+    // last ')'.
+    const QByteArray line = stat.readAll();
+    const qsizetype close = line.lastIndexOf(')');
+    if (close < 0 || close + 2 >= line.size())
+        return ProcessRun::Gone;
+    switch (line.at(close + 2)) {
+    case 'T':
+    case 't':
+        return ProcessRun::Stopped;
+    case 'Z':
+    case 'X':
+    case 'x':
+        return ProcessRun::Gone;
+    default:
+        return ProcessRun::Running;
+    }
+}
+
+void EndProcessNow(int code) { ::_exit(code); }
+
+} // namespace platform

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+
+namespace platform {
+
+enum class ProcessRun {
+    Running, // running or sleeping: it can answer
+    Stopped, // stopped or traced ('T', 't')
+    Gone,    // no such process, or a zombie
+};
+
+// The run state of a process from <procRoot>/<pid>/stat.
+ProcessRun ReadProcessRun(const QString& procRoot, std::int64_t pid);
+
+// Ends the process at once: no destructors, no shutdown, no buffered output.
+[[noreturn]] void EndProcessNow(int code);
+
+} // namespace platform

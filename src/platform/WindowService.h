@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+
+namespace platform {
+
+using WindowId = std::uint32_t; // 0 = no window
+
+// Top-level windows of the desktop, as the checks and the title capture see them.
+class WindowService {
+public:
+    virtual ~WindowService() = default;
+
+    // Empty when the service works; otherwise why it cannot reach the display.
+    virtual QString error() const = 0;
+
+    // The first top-level window whose whole title is `title`, or 0.
+    virtual WindowId FindTopLevel(const QString& title) = 0;
+    // The window's title: _NET_WM_NAME, else WM_NAME; empty when it has none.
+    virtual QString Title(WindowId window) = 0;
+    // The window the user activated last, or 0 when none is.
+    virtual WindowId ActiveWindow() = 0;
+    // True when the window lists _NET_WM_PING in WM_PROTOCOLS.
+    virtual bool TakesPing(WindowId window) = 0;
+    // The process id in _NET_WM_PID, or 0 when the window does not give one.
+    virtual std::int64_t ProcessId(WindowId window) = 0;
+
+    // Sends _NET_WM_PING and calls `done` once, on the event loop: true when the pong came
+    // within `limit`, false when it did not.
+    virtual void Ping(WindowId window, std::chrono::milliseconds limit,
+                      std::function<void(bool answered)> done) = 0;
+};
+
+} // namespace platform

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "core/MonitorState.h"
+#include "platform/WindowService.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+
+// The AutoGet title capture: while it runs, the title of each newly activated window of another
+// program goes into Text_appname. Timer3 calls Timer3Tick; Save calls Stop.
+class TitleCapture {
+public:
+    struct View {
+        std::function<platform::WindowId()> OwnWindow; // the main window
+        std::function<QString()> OwnCaption;           // its caption
+        std::function<void(const QString&)> SetAppNameText; // Text_appname, through its handler
+        std::function<void(const QString&)> SetStatusText;  // Label2
+        std::function<void(bool green)> SetAutoGetGreen;
+        std::function<void(bool running)> SetTimerRunning; // Timer3
+    };
+
+    static constexpr int kMaxTitleChars = 254;
+
+    // `ownProcess`: windows of this process (dialogs included) are never captured.
+    TitleCapture(MonitorState& state, platform::WindowService& windows, View view,
+                 std::int64_t ownProcess);
+
+    void AutoGetClick();
+    void Timer3Tick();
+    void Stop();
+    bool capturing() const { return capturing_; }
+
+private:
+    MonitorState& state_;
+    platform::WindowService& windows_;
+    View view_;
+    std::int64_t ownProcess_;
+    bool capturing_ = false;
+};

@@ -1,0 +1,200 @@
+#include "X11TestSupport.h"
+#include "checks/AppLivenessCheck.h"
+#include "platform/XcbWindowService.h"
+#include "support/TempHome.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+QString Unique(const char* title) {
+    return QString::fromUtf8(title) + QLatin1Char('-') +
+           QString::number(QCoreApplication::applicationPid());
+}
+
+class AppCheckOnDisplay : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (TestDisplay().isEmpty())
+            GTEST_SKIP() << "BRINDLECOVE_TEST_DISPLAY is not set: no X display for window tests "
+                            "(scripts/test starts one)";
+        windows = std::make_unique<platform::XcbWindowService>(TestDisplay());
+        ASSERT_TRUE(windows->error().isEmpty()) << windows->error().toStdString();
+        check = std::make_unique<AppLivenessCheck>(state, log, *windows, [this] { ++restarts; });
+    }
+
+    // Starts the check; the outcome, once applied, lands in `message`.
+    void Start(std::uint8_t logFlag) {
+        message.reset();
+        check->AppCheck(logFlag, [this](const QString& m) { message = m; });
+    }
+
+    bool Finished(std::chrono::milliseconds limit = 10s) {
+        return WaitFor([this] { return message.has_value(); }, limit);
+    }
+
+    TempHome home;
+    MonitorState state;
+    MemoryLogBox box;
+    RunLog log{state, box, home.file("RunLog.txt")};
+    std::unique_ptr<platform::XcbWindowService> windows;
+    std::unique_ptr<AppLivenessCheck> check;
+    int restarts = 0;
+    std::optional<QString> message;
+};
+
+TEST_F(AppCheckOnDisplay, AnsweringWindowPassesTheTestButtonLogsItTheScheduledCheckDoesNot) {
+    const QString title = Unique("Miner");
+    TestWindow window(title);
+    ASSERT_NE(window.id(), 0u);
+    state.AppName = title;
+    state.State = StateAppStopped;
+
+    Start(0);
+    ASSERT_TRUE(Finished());
+    EXPECT_EQ(*message, title + QStringLiteral(".exe is running!"));
+    EXPECT_EQ(box.text(), QString());
+    EXPECT_EQ(state.State, StateNormal);
+    EXPECT_EQ(state.AppWindow, window.id());
+
+    state.Language = 1;
+    Start(1);
+    ASSERT_TRUE(Finished());
+    EXPECT_EQ(box.text(), QStringLiteral("正在监控程序：") + title +
+                              QStringLiteral(",该程序正在运行!\r\n"));
+    EXPECT_EQ(restarts, 0);
+}
+
+TEST_F(AppCheckOnDisplay, PassLeavesHostAndCardStatesAlone) {
+    const QString title = Unique("Keeper");
+    TestWindow window(title);
+    ASSERT_NE(window.id(), 0u);
+    state.AppName = title;
+    for (std::uint8_t code : {StateHostLost, StateCardLost}) {
+        state.State = code;
+        Start(0);
+        ASSERT_TRUE(Finished());
+        EXPECT_EQ(state.State, code);
+    }
+}
+
+struct MissingCase {
+    const char* name;
+    const char* windowTitle; // the window on the display
+    const char* appName;     // what the check looks for
+    std::uint8_t logFlag;
+    int restarts;
+};
+
+class AppCheckMissingWindow : public AppCheckOnDisplay,
+                              public ::testing::WithParamInterface<MissingCase> {};
+
+TEST_P(AppCheckMissingWindow, FailsAtOnceSetsStateAndOnlyTheScheduledCheckRestarts) {
+    const MissingCase& c = GetParam();
+    TestWindow window(Unique(c.windowTitle));
+    ASSERT_NE(window.id(), 0u);
+    state.AppName = Unique(c.appName);
+    state.State = StateCardLost;
+
+    Start(c.logFlag);
+    // No probe to wait for: the outcome is applied before AppCheck returns.
+    ASSERT_TRUE(message.has_value());
+    const QString expected =
+        state.AppName + QStringLiteral(".exe is stopped!Restart the system automatically later!");
+    EXPECT_EQ(*message, expected);
+    EXPECT_EQ(box.text(), expected + QStringLiteral("\r\n"));
+    EXPECT_EQ(state.State, StateAppStopped);
+    EXPECT_EQ(state.AppWindow, 0u);
+    EXPECT_EQ(restarts, c.restarts);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Titles, AppCheckMissingWindow,
+    ::testing::Values(MissingCase{"noSuchTitleScheduled", "Present", "Absent", 0, 1},
+                      MissingCase{"noSuchTitleTestButton", "Present", "Absent", 1, 0},
+                      MissingCase{"partOfATitle", "MinerFull", "Miner", 0, 1},
+                      MissingCase{"titlePlusMore", "Rig", "RigX", 0, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(AppCheckOnDisplay, StoppedWindowFailsAfterTheAnswerLimitWhileTheEventLoopGoesOn) {
+    const QString title = Unique("Frozen");
+    TestWindow window(title);
+    ASSERT_NE(window.id(), 0u);
+    window.Hang();
+    state.AppName = title;
+
+    int feeds = 0;
+    QTimer feeder;
+    QObject::connect(&feeder, &QTimer::timeout, [&] { ++feeds; });
+    feeder.start(100);
+
+    QElapsedTimer clock;
+    clock.start();
+    Start(0);
+    EXPECT_FALSE(message.has_value()) << "the probe must not block";
+    ASSERT_TRUE(Finished());
+    const qint64 waited = clock.elapsed();
+    window.Resume();
+
+    EXPECT_GE(waited, 2900);
+    EXPECT_LT(waited, 8000);
+    EXPECT_GE(feeds, 20) << "the feed timer stood still during the probe";
+    EXPECT_EQ(state.State, StateAppStopped);
+    EXPECT_EQ(restarts, 1);
+    EXPECT_TRUE(box.text().contains(QStringLiteral(".exe is stopped!")));
+}
+
+TEST_F(AppCheckOnDisplay, EmptyAppNameLooksForNothingAndChangesNothing) {
+    state.AppWindow = 77;
+    state.State = StateHostLost;
+    Start(0);
+    ASSERT_TRUE(message.has_value());
+    EXPECT_EQ(*message, QString());
+    EXPECT_EQ(state.AppWindow, 77u);
+    EXPECT_EQ(state.State, StateHostLost);
+    EXPECT_EQ(box.text(), QString());
+}
+
+// Windows that do not take part in _NET_WM_PING are judged by their process.
+struct NoPingCase {
+    const char* name;
+    const char* flags;
+    bool stopProcess;
+    bool passes;
+};
+
+class AppCheckWithoutPing : public AppCheckOnDisplay,
+                            public ::testing::WithParamInterface<NoPingCase> {};
+
+TEST_P(AppCheckWithoutPing, ProcessStateDecides) {
+    const NoPingCase& c = GetParam();
+    const QString title = Unique(c.name);
+    TestWindow window(title, QString::fromUtf8(c.flags).split(QLatin1Char(' ')));
+    ASSERT_NE(window.id(), 0u);
+    if (c.stopProcess)
+        window.Hang();
+    state.AppName = title;
+
+    Start(0);
+    ASSERT_TRUE(message.has_value()) << "no probe to wait for";
+    window.Resume();
+    EXPECT_EQ(message->endsWith(QStringLiteral(".exe is running!")), c.passes) << message->toStdString();
+    EXPECT_EQ(restarts, c.passes ? 0 : 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, AppCheckWithoutPing,
+    ::testing::Values(NoPingCase{"runningProcess", "--no-ping", false, true},
+                      NoPingCase{"stoppedProcess", "--no-ping", true, false},
+                      NoPingCase{"noProcessIdGiven", "--no-ping --no-pid", true, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace

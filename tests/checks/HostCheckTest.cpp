@@ -1,0 +1,186 @@
+#include "X11TestSupport.h"
+#include "checks/HostCheck.h"
+#include "platform/QtHostResolver.h"
+#include "support/TempHome.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <vector>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const char* const kGood = "localhost";
+const char* const kBad = "brindlecove-test.invalid"; // .invalid never resolves
+
+struct HostCheckFixture : ::testing::Test {
+    TempHome home;
+    MonitorState state;
+    MemoryLogBox box;
+    RunLog log{state, box, home.file("RunLog.txt")};
+    int restarts = 0;
+
+    void Run(HostCheck& check, const char* host, std::uint8_t logFlag) {
+        state.HttpName = QString::fromUtf8(host);
+        bool done = false;
+        check.CheckLink(logFlag, [&] { done = true; });
+        ASSERT_TRUE(WaitFor([&] { return done; }, 20s)) << "the lookup never ended";
+    }
+};
+
+struct WithSystemResolver : HostCheckFixture {
+    platform::QtHostResolver resolver;
+    HostCheck check{state, log, resolver, [this] { ++restarts; }};
+};
+
+struct Step {
+    const char* host;
+    std::uint8_t logFlag;
+};
+
+struct SequenceCase {
+    const char* name;
+    std::vector<Step> steps;
+    std::uint8_t failCount;
+    std::uint8_t stateAfter;
+    int restarts;
+    int failureLines;
+};
+
+class HostCheckSequence : public WithSystemResolver,
+                          public ::testing::WithParamInterface<SequenceCase> {};
+
+TEST_P(HostCheckSequence, CountsFailuresInARowAndRestartsFromTheSecond) {
+    const SequenceCase& c = GetParam();
+    for (const Step& step : c.steps)
+        Run(check, step.host, step.logFlag);
+    EXPECT_EQ(state.LinkFailCount, c.failCount);
+    EXPECT_EQ(state.State, c.stateAfter);
+    EXPECT_EQ(restarts, c.restarts);
+    EXPECT_EQ(box.text().count(QStringLiteral("Cannot link:") + QString::fromUtf8(kBad) +
+                               QStringLiteral("!System restart later!\r\n")),
+              c.failureLines);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sequences, HostCheckSequence,
+    ::testing::Values(
+        SequenceCase{"oneFailure", {{kBad, 0}}, 1, StateNormal, 0, 1},
+        SequenceCase{"twoScheduledFailures", {{kBad, 0}, {kBad, 0}}, 2, StateHostLost, 1, 2},
+        SequenceCase{"threeFailuresRestartTwice", {{kBad, 0}, {kBad, 0}, {kBad, 0}}, 3,
+                     StateHostLost, 2, 3},
+        SequenceCase{"failureSuccessFailure", {{kBad, 0}, {kGood, 0}, {kBad, 0}}, 1, StateNormal,
+                     0, 2},
+        SequenceCase{"testButtonTwice", {{kBad, 1}, {kBad, 1}}, 2, StateHostLost, 1, 2},
+        SequenceCase{"lostThenFound", {{kBad, 0}, {kBad, 0}, {kGood, 0}}, 0, StateNormal, 1, 2}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(WithSystemResolver, ResolvingNameLogsOnlyForTheTestButton) {
+    state.LinkFailCount = 1;
+    Run(check, kGood, 0);
+    EXPECT_EQ(box.text(), QString());
+    EXPECT_EQ(state.LinkFailCount, 0);
+    state.Language = 1;
+    Run(check, kGood, 1);
+    EXPECT_EQ(box.text(), QStringLiteral("链接:localhost正常!\r\n"));
+    EXPECT_EQ(restarts, 0);
+}
+
+TEST_F(WithSystemResolver, ChineseFailureLine) {
+    state.Language = 1;
+    Run(check, kBad, 0);
+    EXPECT_EQ(box.text(), QStringLiteral("链接:") + QString::fromUtf8(kBad) +
+                              QStringLiteral("无法访问!系统将稍后重启\r\n"));
+}
+
+struct PassCase {
+    const char* name;
+    std::uint8_t before;
+    std::uint8_t after;
+};
+
+class HostCheckPass : public WithSystemResolver, public ::testing::WithParamInterface<PassCase> {};
+
+TEST_P(HostCheckPass, OnlyTheHostLostStateIsCleared) {
+    state.State = GetParam().before;
+    Run(check, kGood, 0);
+    EXPECT_EQ(state.State, GetParam().after);
+}
+
+INSTANTIATE_TEST_SUITE_P(States, HostCheckPass,
+                         ::testing::Values(PassCase{"appStopped", StateAppStopped, StateAppStopped},
+                                           PassCase{"hostLost", StateHostLost, StateNormal},
+                                           PassCase{"cardLost", StateCardLost, StateCardLost}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(WithSystemResolver, EmptyHostNameAsksNothingAndChangesNothing) {
+    state.LinkFailCount = 1;
+    state.State = StateHostLost;
+    Run(check, "", 1);
+    EXPECT_EQ(state.LinkFailCount, 1);
+    EXPECT_EQ(state.State, StateHostLost);
+    EXPECT_EQ(box.text(), QString());
+}
+
+TEST_F(WithSystemResolver, FailureCountStopsAt255) {
+    state.LinkFailCount = 254;
+    Run(check, kBad, 0);
+    Run(check, kBad, 0);
+    EXPECT_EQ(state.LinkFailCount, 255);
+    EXPECT_EQ(restarts, 2);
+}
+
+// A resolver that answers only when told: a stalled system resolver.
+class HeldResolver : public platform::HostResolver {
+public:
+    int Lookup(const QString&, std::function<void(bool)> done) override {
+        pending[++last] = std::move(done);
+        return last;
+    }
+    void Abandon(int id) override { abandoned.push_back(id); }
+    void AnswerAll(bool resolved) {
+        for (auto& [id, done] : pending)
+            done(resolved);
+        pending.clear();
+    }
+
+    std::map<int, std::function<void(bool)>> pending;
+    std::vector<int> abandoned;
+    int last = 0;
+};
+
+TEST_F(HostCheckFixture, StalledLookupCountsAsAFailureAtTheLimitAndItsLateAnswerIsIgnored) {
+    HeldResolver resolver;
+    HostCheck check(state, log, resolver, [this] { ++restarts; }, 200ms);
+    state.HttpName = QStringLiteral("slow.example");
+    state.LinkFailCount = 1;
+    bool done = false;
+    check.CheckLink(0, [&] { done = true; });
+    EXPECT_FALSE(done) << "the check must not wait for the resolver";
+    ASSERT_TRUE(WaitFor([&] { return done; }, 5s));
+    EXPECT_EQ(resolver.abandoned, std::vector<int>{1});
+    EXPECT_EQ(state.LinkFailCount, 2);
+    EXPECT_EQ(state.State, StateHostLost);
+    EXPECT_EQ(restarts, 1);
+
+    resolver.AnswerAll(true);
+    EXPECT_EQ(state.LinkFailCount, 2) << "a late answer changed the outcome";
+    EXPECT_EQ(state.State, StateHostLost);
+}
+
+TEST_F(HostCheckFixture, AnswerWithinTheLimitIsTaken) {
+    HeldResolver resolver;
+    HostCheck check(state, log, resolver, [this] { ++restarts; }, 10s);
+    state.HttpName = QStringLiteral("pool.example");
+    state.State = StateHostLost;
+    bool done = false;
+    check.CheckLink(0, [&] { done = true; });
+    resolver.AnswerAll(true);
+    EXPECT_TRUE(done);
+    EXPECT_EQ(state.State, StateNormal);
+    EXPECT_TRUE(resolver.abandoned.empty());
+}
+
+} // namespace

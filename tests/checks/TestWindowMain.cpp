@@ -1,0 +1,84 @@
+// A real top-level X11 window for the tests, in a process of its own so that a test can stop it.
+// Usage: bc_test_window TITLE [--no-ping] [--no-pid] [--untitled]
+// Prints the window id once the window is mapped, then answers _NET_WM_PING unless told not to.
+#include <xcb/xcb.h>
+#include <xcb/xcb_ewmh.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s TITLE [--no-ping] [--no-pid] [--untitled]\n", argv[0]);
+        return 2;
+    }
+    const std::string title = argv[1];
+    bool ping = true, pid = true, titled = true;
+    for (int i = 2; i < argc; ++i) {
+        ping = ping && std::strcmp(argv[i], "--no-ping") != 0;
+        pid = pid && std::strcmp(argv[i], "--no-pid") != 0;
+        titled = titled && std::strcmp(argv[i], "--untitled") != 0;
+    }
+
+    int screenNumber = 0;
+    xcb_connection_t* conn = xcb_connect(nullptr, &screenNumber);
+    if (xcb_connection_has_error(conn)) {
+        std::fprintf(stderr, "cannot open the display\n");
+        return 1;
+    }
+    xcb_ewmh_connection_t ewmh;
+    if (!xcb_ewmh_init_atoms_replies(&ewmh, xcb_ewmh_init_atoms(conn, &ewmh), nullptr))
+        return 1;
+    xcb_screen_t* screen = ewmh.screens[screenNumber];
+
+    const xcb_window_t window = xcb_generate_id(conn);
+    const std::uint32_t values[] = {screen->white_pixel, XCB_EVENT_MASK_STRUCTURE_NOTIFY};
+    xcb_create_window(conn, XCB_COPY_FROM_PARENT, window, screen->root, 50, 50, 240, 120, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
+                      XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
+    if (titled) {
+        xcb_ewmh_set_wm_name(&ewmh, window, title.size(), title.data());
+        xcb_change_property(conn, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NAME,
+                            XCB_ATOM_STRING, 8, title.size(), title.data());
+    }
+    std::vector<xcb_atom_t> protocols;
+    xcb_intern_atom_reply_t* del = xcb_intern_atom_reply(
+        conn, xcb_intern_atom(conn, 0, 16, "WM_DELETE_WINDOW"), nullptr);
+    protocols.push_back(del->atom);
+    std::free(del);
+    if (ping)
+        protocols.push_back(ewmh._NET_WM_PING);
+    xcb_change_property(conn, XCB_PROP_MODE_REPLACE, window, ewmh.WM_PROTOCOLS, XCB_ATOM_ATOM, 32,
+                        protocols.size(), protocols.data());
+    if (pid)
+        xcb_ewmh_set_wm_pid(&ewmh, window, static_cast<std::uint32_t>(getpid()));
+    xcb_map_window(conn, window);
+    xcb_flush(conn);
+
+    bool announced = false;
+    while (xcb_generic_event_t* event = xcb_wait_for_event(conn)) {
+        const int type = event->response_type & 0x7f;
+        if (type == XCB_MAP_NOTIFY && !announced) {
+            announced = true;
+            std::printf("%u\n", window);
+            std::fflush(stdout);
+        } else if (type == XCB_CLIENT_MESSAGE) {
+            auto* msg = reinterpret_cast<xcb_client_message_event_t*>(event);
+            if (ping && msg->type == ewmh.WM_PROTOCOLS && msg->data.data32[0] == ewmh._NET_WM_PING) {
+                // The pong: the same message, sent to the root.
+                msg->window = screen->root;
+                xcb_send_event(conn, 0, screen->root,
+                               XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY |
+                                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                               reinterpret_cast<const char*>(msg));
+                xcb_flush(conn);
+            }
+        }
+        std::free(event);
+    }
+    return 0;
+}

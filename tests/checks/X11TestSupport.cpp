@@ -1,0 +1,84 @@
+#include "X11TestSupport.h"
+
+#include "platform/XcbWindowService.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <xcb/xcb.h>
+#include <xcb/xcb_ewmh.h>
+
+#include <csignal>
+
+QByteArray TestDisplay() { return qgetenv("BRINDLECOVE_TEST_DISPLAY"); }
+
+bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > limit.count())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+TestWindow::TestWindow(const QString& title, const QStringList& flags) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), QString::fromLocal8Bit(TestDisplay()));
+    process_.setProcessEnvironment(env);
+    process_.setProgram(QStringLiteral(BC_TEST_WINDOW_PROGRAM));
+    process_.setArguments(QStringList{title} + flags);
+    process_.start();
+    if (!process_.waitForStarted(5000))
+        return;
+    QByteArray line;
+    while (!line.endsWith('\n') && process_.waitForReadyRead(5000))
+        line += process_.readAll();
+    const platform::WindowId window = line.trimmed().toUInt();
+    if (window == 0)
+        return;
+    // The window manager lists the window a moment after it is mapped.
+    platform::XcbWindowService windows(TestDisplay());
+    const bool listed = flags.contains(QStringLiteral("--untitled")) ||
+                        WaitFor([&] { return windows.FindTopLevel(title) == window; },
+                                std::chrono::milliseconds(5000));
+    if (listed)
+        id_ = window;
+}
+
+TestWindow::~TestWindow() {
+    if (process_.state() != QProcess::NotRunning) {
+        process_.kill(); // SIGKILL ends a stopped process too
+        process_.waitForFinished(5000);
+    }
+}
+
+void TestWindow::Hang() { ::kill(static_cast<pid_t>(pid()), SIGSTOP); }
+
+void TestWindow::Resume() { ::kill(static_cast<pid_t>(pid()), SIGCONT); }
+
+bool TestWindow::Activate() {
+    xcb_connection_t* conn = xcb_connect(TestDisplay().constData(), nullptr);
+    if (xcb_connection_has_error(conn)) {
+        xcb_disconnect(conn);
+        return false;
+    }
+    xcb_ewmh_connection_t ewmh;
+    if (!xcb_ewmh_init_atoms_replies(&ewmh, xcb_ewmh_init_atoms(conn, &ewmh), nullptr)) {
+        xcb_disconnect(conn);
+        return false;
+    }
+    // Source 2: a pager asks, so the window manager does not second-guess focus stealing.
+    xcb_ewmh_request_change_active_window(&ewmh, 0, id_, XCB_EWMH_CLIENT_SOURCE_TYPE_OTHER,
+                                          XCB_CURRENT_TIME, XCB_NONE);
+    xcb_flush(conn);
+    platform::XcbWindowService windows(TestDisplay());
+    const bool active = WaitFor([&] { return windows.ActiveWindow() == id_; },
+                                std::chrono::milliseconds(5000));
+    xcb_ewmh_connection_wipe(&ewmh);
+    xcb_disconnect(conn);
+    return active;
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "platform/WindowService.h"
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+// The display that scripts/test started (Xvfb with openbox), or empty.
+QByteArray TestDisplay();
+
+// Runs the event loop until `done` holds or the time is up; returns `done()`.
+bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit);
+
+// A titled top-level window in a helper process (bc_test_window) on the test display.
+class TestWindow {
+public:
+    // Starts it and waits until the window manager lists it; id() is 0 when that failed.
+    TestWindow(const QString& title, const QStringList& flags = {});
+    ~TestWindow();
+
+    platform::WindowId id() const { return id_; }
+    qint64 pid() const { return process_.processId(); }
+    void Hang();   // SIGSTOP: the window stays, its process answers nothing
+    void Resume(); // SIGCONT
+    // Asks the window manager to make it the active window and waits until it is.
+    bool Activate();
+
+private:
+    QProcess process_;
+    platform::WindowId id_ = 0;
+};
