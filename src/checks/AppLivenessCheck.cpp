@@ -49,9 +49,9 @@ void AppLivenessCheck::finish(const QString& appName, std::uint8_t logFlag, bool
                               const Done& done) {
     QString message;
     if (passed) {
-        message = state_.Language == 1
-                      ? QStringLiteral("正在监控程序：") + appName + QStringLiteral(",该程序正在运行!")
-                      : appName + QStringLiteral(".exe is running!");
+        message = state_.Language == 1 ? QStringLiteral("正在监控程序：") + appName +
+                                             QStringLiteral(",该程序正在运行!")
+                                       : appName + QStringLiteral(".exe is running!");
         if (logFlag == 1)
             log_.WriteLog(message);
         if (state_.State == StateAppStopped)
@@ -60,7 +60,8 @@ void AppLivenessCheck::finish(const QString& appName, std::uint8_t logFlag, bool
         message = state_.Language == 1
                       ? QStringLiteral("正在监控程序：") + appName +
                             QStringLiteral(",该程序已停止运行!稍后将重启系统!")
-                      : appName + QStringLiteral(".exe is stopped!Restart the system automatically later!");
+                      : appName + QStringLiteral(
+                                      ".exe is stopped!Restart the system automatically later!");
         state_.State = StateAppStopped;
         log_.WriteLog(message);
         if (logFlag == 0)

@@ -55,11 +55,10 @@ void HostCheck::CheckLink(std::uint8_t logFlag, std::function<void()> done) {
         } else {
             if (state_.LinkFailCount < 255)
                 ++state_.LinkFailCount;
-            log_.WriteLog(state_.Language == 1
-                              ? QStringLiteral("链接:") + httpName +
-                                    QStringLiteral("无法访问!系统将稍后重启")
-                              : QStringLiteral("Cannot link:") + httpName +
-                                    QStringLiteral("!System restart later!"));
+            log_.WriteLog(state_.Language == 1 ? QStringLiteral("链接:") + httpName +
+                                                     QStringLiteral("无法访问!系统将稍后重启")
+                                               : QStringLiteral("Cannot link:") + httpName +
+                                                     QStringLiteral("!System restart later!"));
             if (state_.LinkFailCount >= 2) {
                 state_.State = StateHostLost;
                 requestRestart_();

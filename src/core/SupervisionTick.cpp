@@ -24,4 +24,6 @@ void SupervisionTick::Tick() {
     }
 }
 
-void SupervisionTick::RequestRestart() { hooks_.SendResetCommand(); }
+void SupervisionTick::RequestRestart() {
+    hooks_.SendResetCommand();
+}

@@ -11,11 +11,12 @@
 class SupervisionTick {
 public:
     struct Hooks {
-        std::function<void()> RefreshStatus;               // runs the video card watch first
+        std::function<void()> RefreshStatus;                 // runs the video card watch first
         std::function<void(std::uint8_t logFlag)> AppCheck;  // starts the application check
         std::function<void(std::uint8_t logFlag)> CheckLink; // starts the host check
         std::function<void()> SendResetCommand;
-        std::function<void()> EndProgram; // at once, without the shutdown; never returns in the program
+        std::function<void()>
+            EndProgram; // at once, without the shutdown; never returns in the program
     };
 
     static constexpr std::int32_t kSecondsPerDay = 24 * 3600;

@@ -59,7 +59,8 @@ std::optional<QStringList> PciVideoControllers::List(QString* error) {
     access->warning = OnPciWarning;
     access->debug = OnPciWarning;
     // pci_set_param keeps the pointer it gets until pci_cleanup; busPath outlives access.
-    pci_set_param(access.get(), const_cast<char*>("sysfs.path"), const_cast<char*>(busPath.constData()));
+    pci_set_param(access.get(), const_cast<char*>("sysfs.path"),
+                  const_cast<char*>(busPath.constData()));
 
     std::vector<Controller> found;
     std::jmp_buf jump;
@@ -78,9 +79,9 @@ std::optional<QStringList> PciVideoControllers::List(QString* error) {
         if ((dev->device_class >> 8) != kDisplayBaseClass)
             continue;
         char name[256];
-        const char* looked = pci_lookup_name(access.get(), name, sizeof name,
-                                             PCI_LOOKUP_VENDOR | PCI_LOOKUP_DEVICE,
-                                             dev->vendor_id, dev->device_id);
+        const char* looked =
+            pci_lookup_name(access.get(), name, sizeof name, PCI_LOOKUP_VENDOR | PCI_LOOKUP_DEVICE,
+                            dev->vendor_id, dev->device_id);
         found.push_back(Controller{dev->domain, dev->bus, dev->dev, dev->func,
                                    QString::fromUtf8(looked ? looked : "")});
     }

@@ -31,6 +31,8 @@ ProcessRun ReadProcessRun(const QString& procRoot, std::int64_t pid) {
     }
 }
 
-void EndProcessNow(int code) { ::_exit(code); }
+void EndProcessNow(int code) {
+    ::_exit(code);
+}
 
 } // namespace platform

@@ -10,6 +10,8 @@ int QtHostResolver::Lookup(const QString& name, std::function<void(bool resolved
     });
 }
 
-void QtHostResolver::Abandon(int id) { QHostInfo::abortHostLookup(id); }
+void QtHostResolver::Abandon(int id) {
+    QHostInfo::abortHostLookup(id);
+}
 
 } // namespace platform

@@ -112,8 +112,8 @@ struct XcbWindowService::Impl {
             xcb_ewmh_get_utf8_strings_reply_wipe(&name);
             return title;
         }
-        const auto cookie = xcb_get_property(conn, 0, window, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY,
-                                             0, 4096);
+        const auto cookie =
+            xcb_get_property(conn, 0, window, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 4096);
         XcbReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(conn, cookie, nullptr));
         if (!reply || reply->format != 8)
             return {};
@@ -189,8 +189,8 @@ XcbWindowService::XcbWindowService(const QByteArray& display) : d_(std::make_uni
     xcb_change_window_attributes(d_->conn, d_->root, XCB_CW_EVENT_MASK, &mask);
     xcb_flush(d_->conn);
 
-    d_->notifier = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(d_->conn),
-                                                     QSocketNotifier::Read);
+    d_->notifier =
+        std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(d_->conn), QSocketNotifier::Read);
     QObject::connect(d_->notifier.get(), &QSocketNotifier::activated, &d_->context,
                      [this] { d_->drain(); });
 }
@@ -204,7 +204,9 @@ XcbWindowService::~XcbWindowService() {
         xcb_disconnect(d_->conn);
 }
 
-QString XcbWindowService::error() const { return d_->error; }
+QString XcbWindowService::error() const {
+    return d_->error;
+}
 
 WindowId XcbWindowService::FindTopLevel(const QString& title) {
     WindowId found = 0;
@@ -247,8 +249,8 @@ bool XcbWindowService::TakesPing(WindowId window) {
     if (!d_->usable() || window == 0)
         return false;
     bool takes = false;
-    const auto cookie = xcb_get_property(d_->conn, 0, window, d_->ewmh.WM_PROTOCOLS,
-                                         XCB_ATOM_ATOM, 0, 256);
+    const auto cookie =
+        xcb_get_property(d_->conn, 0, window, d_->ewmh.WM_PROTOCOLS, XCB_ATOM_ATOM, 0, 256);
     XcbReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(d_->conn, cookie, nullptr));
     if (reply && reply->format == 32) {
         const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply.get()));
@@ -296,7 +298,8 @@ void XcbWindowService::Ping(WindowId window, std::chrono::milliseconds limit,
     msg.data.data32[0] = d_->ewmh._NET_WM_PING;
     msg.data.data32[1] = stamp;
     msg.data.data32[2] = window;
-    xcb_send_event(d_->conn, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&msg));
+    xcb_send_event(d_->conn, 0, window, XCB_EVENT_MASK_NO_EVENT,
+                   reinterpret_cast<const char*>(&msg));
     xcb_flush(d_->conn);
     d_->scheduleDrain();
 }

@@ -13,8 +13,8 @@
 class TitleCapture {
 public:
     struct View {
-        std::function<platform::WindowId()> OwnWindow; // the main window
-        std::function<QString()> OwnCaption;           // its caption
+        std::function<platform::WindowId()> OwnWindow;      // the main window
+        std::function<QString()> OwnCaption;                // its caption
         std::function<void(const QString&)> SetAppNameText; // Text_appname, through its handler
         std::function<void(const QString&)> SetStatusText;  // Label2
         std::function<void(bool green)> SetAutoGetGreen;

@@ -1,5 +1,5 @@
-#include "X11TestSupport.h"
 #include "checks/AppLivenessCheck.h"
+#include "X11TestSupport.h"
 #include "platform/XcbWindowService.h"
 #include "support/TempHome.h"
 
@@ -68,8 +68,8 @@ TEST_F(AppCheckOnDisplay, AnsweringWindowPassesTheTestButtonLogsItTheScheduledCh
     state.Language = 1;
     Start(1);
     ASSERT_TRUE(Finished());
-    EXPECT_EQ(box.text(), QStringLiteral("正在监控程序：") + title +
-                              QStringLiteral(",该程序正在运行!\r\n"));
+    EXPECT_EQ(box.text(),
+              QStringLiteral("正在监控程序：") + title + QStringLiteral(",该程序正在运行!\r\n"));
     EXPECT_EQ(restarts, 0);
 }
 
@@ -186,15 +186,16 @@ TEST_P(AppCheckWithoutPing, ProcessStateDecides) {
     Start(0);
     ASSERT_TRUE(message.has_value()) << "no probe to wait for";
     window.Resume();
-    EXPECT_EQ(message->endsWith(QStringLiteral(".exe is running!")), c.passes) << message->toStdString();
+    EXPECT_EQ(message->endsWith(QStringLiteral(".exe is running!")), c.passes)
+        << message->toStdString();
     EXPECT_EQ(restarts, c.passes ? 0 : 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Windows, AppCheckWithoutPing,
-    ::testing::Values(NoPingCase{"runningProcess", "--no-ping", false, true},
-                      NoPingCase{"stoppedProcess", "--no-ping", true, false},
-                      NoPingCase{"noProcessIdGiven", "--no-ping --no-pid", true, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Windows, AppCheckWithoutPing,
+                         ::testing::Values(NoPingCase{"runningProcess", "--no-ping", false, true},
+                                           NoPingCase{"stoppedProcess", "--no-ping", true, false},
+                                           NoPingCase{"noProcessIdGiven", "--no-ping --no-pid",
+                                                      true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

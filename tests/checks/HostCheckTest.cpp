@@ -1,5 +1,5 @@
-#include "X11TestSupport.h"
 #include "checks/HostCheck.h"
+#include "X11TestSupport.h"
 #include "platform/QtHostResolver.h"
 #include "support/TempHome.h"
 
@@ -69,10 +69,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         SequenceCase{"oneFailure", {{kBad, 0}}, 1, StateNormal, 0, 1},
         SequenceCase{"twoScheduledFailures", {{kBad, 0}, {kBad, 0}}, 2, StateHostLost, 1, 2},
-        SequenceCase{"threeFailuresRestartTwice", {{kBad, 0}, {kBad, 0}, {kBad, 0}}, 3,
-                     StateHostLost, 2, 3},
-        SequenceCase{"failureSuccessFailure", {{kBad, 0}, {kGood, 0}, {kBad, 0}}, 1, StateNormal,
-                     0, 2},
+        SequenceCase{
+            "threeFailuresRestartTwice", {{kBad, 0}, {kBad, 0}, {kBad, 0}}, 3, StateHostLost, 2, 3},
+        SequenceCase{
+            "failureSuccessFailure", {{kBad, 0}, {kGood, 0}, {kBad, 0}}, 1, StateNormal, 0, 2},
         SequenceCase{"testButtonTwice", {{kBad, 1}, {kBad, 1}}, 2, StateHostLost, 1, 2},
         SequenceCase{"lostThenFound", {{kBad, 0}, {kBad, 0}, {kGood, 0}}, 0, StateNormal, 1, 2}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -153,7 +153,8 @@ public:
 
 TEST_F(HostCheckFixture, StalledLookupCountsAsAFailureAtTheLimitAndItsLateAnswerIsIgnored) {
     HeldResolver resolver;
-    HostCheck check(state, log, resolver, [this] { ++restarts; }, 200ms);
+    HostCheck check(
+        state, log, resolver, [this] { ++restarts; }, 200ms);
     state.HttpName = QStringLiteral("slow.example");
     state.LinkFailCount = 1;
     bool done = false;
@@ -172,7 +173,8 @@ TEST_F(HostCheckFixture, StalledLookupCountsAsAFailureAtTheLimitAndItsLateAnswer
 
 TEST_F(HostCheckFixture, AnswerWithinTheLimitIsTaken) {
     HeldResolver resolver;
-    HostCheck check(state, log, resolver, [this] { ++restarts; }, 10s);
+    HostCheck check(
+        state, log, resolver, [this] { ++restarts; }, 10s);
     state.HttpName = QStringLiteral("pool.example");
     state.State = StateHostLost;
     bool done = false;

@@ -28,16 +28,16 @@ TEST_P(ProcessStat, StateLetterAfterTheCommandName) {
 
 INSTANTIATE_TEST_SUITE_P(
     Stats, ProcessStat,
-    ::testing::Values(
-        StatCase{"running", "4242 (miner) R 1 4242", platform::ProcessRun::Running},
-        StatCase{"sleeping", "4242 (miner) S 1 4242", platform::ProcessRun::Running},
-        StatCase{"diskWait", "4242 (miner) D 1 4242", platform::ProcessRun::Running},
-        StatCase{"stopped", "4242 (miner) T 1 4242", platform::ProcessRun::Stopped},
-        StatCase{"tracedStop", "4242 (miner) t 1 4242", platform::ProcessRun::Stopped},
-        StatCase{"zombie", "4242 (miner) Z 1 4242", platform::ProcessRun::Gone},
-        StatCase{"nameWithParenthesesAndBlanks", "4242 (a) T (b) S 1 4242",
-                 platform::ProcessRun::Running},
-        StatCase{"noSuchProcess", nullptr, platform::ProcessRun::Gone}),
+    ::testing::Values(StatCase{"running", "4242 (miner) R 1 4242", platform::ProcessRun::Running},
+                      StatCase{"sleeping", "4242 (miner) S 1 4242", platform::ProcessRun::Running},
+                      StatCase{"diskWait", "4242 (miner) D 1 4242", platform::ProcessRun::Running},
+                      StatCase{"stopped", "4242 (miner) T 1 4242", platform::ProcessRun::Stopped},
+                      StatCase{"tracedStop", "4242 (miner) t 1 4242",
+                               platform::ProcessRun::Stopped},
+                      StatCase{"zombie", "4242 (miner) Z 1 4242", platform::ProcessRun::Gone},
+                      StatCase{"nameWithParenthesesAndBlanks", "4242 (a) T (b) S 1 4242",
+                               platform::ProcessRun::Running},
+                      StatCase{"noSuchProcess", nullptr, platform::ProcessRun::Gone}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ProcessStatLive, ThisProcessIsRunning) {

@@ -42,12 +42,12 @@ int main(int argc, char** argv) {
                       XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
     if (titled) {
         xcb_ewmh_set_wm_name(&ewmh, window, title.size(), title.data());
-        xcb_change_property(conn, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NAME,
-                            XCB_ATOM_STRING, 8, title.size(), title.data());
+        xcb_change_property(conn, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING,
+                            8, title.size(), title.data());
     }
     std::vector<xcb_atom_t> protocols;
-    xcb_intern_atom_reply_t* del = xcb_intern_atom_reply(
-        conn, xcb_intern_atom(conn, 0, 16, "WM_DELETE_WINDOW"), nullptr);
+    xcb_intern_atom_reply_t* del =
+        xcb_intern_atom_reply(conn, xcb_intern_atom(conn, 0, 16, "WM_DELETE_WINDOW"), nullptr);
     protocols.push_back(del->atom);
     std::free(del);
     if (ping)
@@ -68,7 +68,8 @@ int main(int argc, char** argv) {
             std::fflush(stdout);
         } else if (type == XCB_CLIENT_MESSAGE) {
             auto* msg = reinterpret_cast<xcb_client_message_event_t*>(event);
-            if (ping && msg->type == ewmh.WM_PROTOCOLS && msg->data.data32[0] == ewmh._NET_WM_PING) {
+            if (ping && msg->type == ewmh.WM_PROTOCOLS &&
+                msg->data.data32[0] == ewmh._NET_WM_PING) {
                 // The pong: the same message, sent to the root.
                 msg->window = screen->root;
                 xcb_send_event(conn, 0, screen->root,

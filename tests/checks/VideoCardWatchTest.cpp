@@ -9,8 +9,8 @@
 namespace {
 
 const QString kGtx1080 = QStringLiteral("NVIDIA Corporation GP104 [GeForce GTX 1080]");
-const QString kRx580 =
-    QStringLiteral("Advanced Micro Devices, Inc. [AMD/ATI] Ellesmere [Radeon RX 470/480/570/570X/580/580X/590]");
+const QString kRx580 = QStringLiteral(
+    "Advanced Micro Devices, Inc. [AMD/ATI] Ellesmere [Radeon RX 470/480/570/570X/580/580X/590]");
 
 // A PCI device tree as the kernel shows it under /sys/bus/pci, in a temporary folder.
 class FakeSysfs {
@@ -18,8 +18,8 @@ public:
     FakeSysfs() { QDir(root.path()).mkpath(QStringLiteral("bus/pci/devices")); }
 
     void AddDevice(int slot, unsigned classCode, unsigned vendor, unsigned device) {
-        const QString dir = QStringLiteral("bus/pci/devices/0000:%1:00.0")
-                                .arg(slot, 2, 16, QLatin1Char('0'));
+        const QString dir =
+            QStringLiteral("bus/pci/devices/0000:%1:00.0").arg(slot, 2, 16, QLatin1Char('0'));
         QDir(root.path()).mkpath(dir);
         auto hex = [](unsigned v, int width) {
             return QStringLiteral("0x%1\n").arg(v, width, 16, QLatin1Char('0')).toLatin1();
@@ -47,8 +47,8 @@ public:
     }
 
     void RemoveDevice(int slot) {
-        QDir(root.file(QStringLiteral("bus/pci/devices/0000:%1:00.0")
-                           .arg(slot, 2, 16, QLatin1Char('0'))))
+        QDir(root.file(
+                 QStringLiteral("bus/pci/devices/0000:%1:00.0").arg(slot, 2, 16, QLatin1Char('0'))))
             .removeRecursively();
     }
 
@@ -136,8 +136,9 @@ TEST_F(VideoWatchFixture, QueryThatCannotBeMadeIsLoggedOnceAndKeepsTheCount) {
     watch.Check(true);
     EXPECT_EQ(state.CardCount, 3);
     EXPECT_EQ(state.State, StateNormal);
-    EXPECT_EQ(box.text().count(QStringLiteral("Cannot query the video cards, the last count is kept: ")),
-              1)
+    EXPECT_EQ(
+        box.text().count(QStringLiteral("Cannot query the video cards, the last count is kept: ")),
+        1)
         << box.text().toStdString();
 
     // Once the query works again a later breakdown is said again.

@@ -11,7 +11,9 @@
 
 #include <csignal>
 
-QByteArray TestDisplay() { return qgetenv("BRINDLECOVE_TEST_DISPLAY"); }
+QByteArray TestDisplay() {
+    return qgetenv("BRINDLECOVE_TEST_DISPLAY");
+}
 
 bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit) {
     QElapsedTimer clock;
@@ -56,9 +58,13 @@ TestWindow::~TestWindow() {
     }
 }
 
-void TestWindow::Hang() { ::kill(static_cast<pid_t>(pid()), SIGSTOP); }
+void TestWindow::Hang() {
+    ::kill(static_cast<pid_t>(pid()), SIGSTOP);
+}
 
-void TestWindow::Resume() { ::kill(static_cast<pid_t>(pid()), SIGCONT); }
+void TestWindow::Resume() {
+    ::kill(static_cast<pid_t>(pid()), SIGCONT);
+}
 
 bool TestWindow::Activate() {
     xcb_connection_t* conn = xcb_connect(TestDisplay().constData(), nullptr);
@@ -76,8 +82,8 @@ bool TestWindow::Activate() {
                                           XCB_CURRENT_TIME, XCB_NONE);
     xcb_flush(conn);
     platform::XcbWindowService windows(TestDisplay());
-    const bool active = WaitFor([&] { return windows.ActiveWindow() == id_; },
-                                std::chrono::milliseconds(5000));
+    const bool active =
+        WaitFor([&] { return windows.ActiveWindow() == id_; }, std::chrono::milliseconds(5000));
     xcb_ewmh_connection_wipe(&ewmh);
     xcb_disconnect(conn);
     return active;

@@ -1,0 +1,139 @@
+#include "ui/TitleCapture.h"
+#include "X11TestSupport.h"
+#include "platform/XcbWindowService.h"
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+QString Unique(const char* title) {
+    return QString::fromUtf8(title) + QLatin1Char('-') +
+           QString::number(QCoreApplication::applicationPid());
+}
+
+// Real windows on the test display; the "main window" is one of them, named by id.
+class TitleCaptureOnDisplay : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (TestDisplay().isEmpty())
+            GTEST_SKIP() << "BRINDLECOVE_TEST_DISPLAY is not set: no X display for window tests "
+                            "(scripts/test starts one)";
+        windows = std::make_unique<platform::XcbWindowService>(TestDisplay());
+        ASSERT_TRUE(windows->error().isEmpty()) << windows->error().toStdString();
+        own = std::make_unique<TestWindow>(Unique("main window"));
+        ASSERT_NE(own->id(), 0u);
+        MakeCapture(QCoreApplication::applicationPid());
+    }
+
+    void MakeCapture(std::int64_t ownProcess) {
+        capture =
+            std::make_unique<TitleCapture>(state, *windows,
+                                           TitleCapture::View{
+                                               [this] { return own->id(); },
+                                               [this] { return caption; },
+                                               [this](const QString& t) { captured.push_back(t); },
+                                               [this](const QString& t) { status = t; },
+                                               [this](bool g) { green = g; },
+                                               [this](bool r) { timerRunning = r; },
+                                           },
+                                           ownProcess);
+    }
+
+    // The user activates `window`; then one Timer3 tick.
+    void ActivateAndTick(TestWindow& window) {
+        ASSERT_TRUE(window.Activate());
+        capture->Timer3Tick();
+    }
+
+    const QString caption = Unique("Brindlecove V4.036");
+    MonitorState state;
+    std::unique_ptr<platform::XcbWindowService> windows;
+    std::unique_ptr<TestWindow> own;
+    std::unique_ptr<TitleCapture> capture;
+    std::vector<QString> captured;
+    QString status;
+    bool green = false;
+    bool timerRunning = false;
+};
+
+TEST_F(TitleCaptureOnDisplay, ClickStartsTheTimerTurnsGreenAndSaysWhatToDo) {
+    state.Language = 1;
+    capture->AutoGetClick();
+    EXPECT_TRUE(timerRunning);
+    EXPECT_TRUE(green);
+    EXPECT_EQ(status, QStringLiteral("将鼠标点击一下被监控的程序即可自动获取程序窗口名称"));
+    state.Language = 0;
+    capture->AutoGetClick();
+    EXPECT_EQ(status, QStringLiteral("Click the monitored application window"));
+
+    capture->Stop();
+    EXPECT_FALSE(timerRunning);
+    EXPECT_FALSE(green);
+}
+
+TEST_F(TitleCaptureOnDisplay, WindowsAThenBThenAAreEachCapturedOnceWhenActivated) {
+    TestWindow a(Unique("Miner A")), b(Unique("Miner B"));
+    ASSERT_NE(a.id(), 0u);
+    ASSERT_NE(b.id(), 0u);
+    capture->AutoGetClick();
+
+    ActivateAndTick(*own); // the user has just clicked AutoGet
+    EXPECT_TRUE(captured.empty());
+    ActivateAndTick(a);
+    capture->Timer3Tick(); // A is still active: nothing new
+    ActivateAndTick(b);
+    ActivateAndTick(a);
+    EXPECT_EQ(captured,
+              (std::vector<QString>{Unique("Miner A"), Unique("Miner B"), Unique("Miner A")}));
+}
+
+TEST_F(TitleCaptureOnDisplay, MainWindowIsSkippedButCountsAsAnotherWindowInBetween) {
+    TestWindow a(Unique("Miner A"));
+    ASSERT_NE(a.id(), 0u);
+    ActivateAndTick(a);
+    ActivateAndTick(*own);
+    ActivateAndTick(a);
+    EXPECT_EQ(captured, (std::vector<QString>{Unique("Miner A"), Unique("Miner A")}));
+    EXPECT_EQ(state.LastForeground, a.id());
+}
+
+TEST_F(TitleCaptureOnDisplay, TitleEqualToTheMainCaptionIsNeverCaptured) {
+    TestWindow secondCopy(caption);
+    ASSERT_NE(secondCopy.id(), 0u);
+    ActivateAndTick(secondCopy);
+    EXPECT_TRUE(captured.empty());
+    EXPECT_EQ(state.LastForeground, secondCopy.id());
+}
+
+TEST_F(TitleCaptureOnDisplay, WindowsOfTheClientsOwnProcessAreNeverCaptured) {
+    TestWindow dialog(Unique("Serial port error"));
+    ASSERT_NE(dialog.id(), 0u);
+    MakeCapture(dialog.pid()); // as if the helper were the client
+    ActivateAndTick(dialog);
+    EXPECT_TRUE(captured.empty());
+}
+
+TEST_F(TitleCaptureOnDisplay, UntitledWindowPutsEmptyText) {
+    TestWindow a(Unique("Miner A"));
+    TestWindow untitled(QString(), {QStringLiteral("--untitled")});
+    ASSERT_NE(a.id(), 0u);
+    ASSERT_NE(untitled.id(), 0u);
+    ActivateAndTick(a);
+    ActivateAndTick(untitled);
+    EXPECT_EQ(captured, (std::vector<QString>{Unique("Miner A"), QString()}));
+}
+
+TEST_F(TitleCaptureOnDisplay, LongTitleArrivesCutTo254Characters) {
+    const QString longTitle = Unique("T") + QString(300, QLatin1Char('x'));
+    TestWindow window(longTitle);
+    ASSERT_NE(window.id(), 0u);
+    ActivateAndTick(window);
+    ASSERT_EQ(captured.size(), 1u);
+    EXPECT_EQ(captured[0], longTitle.left(254));
+}
+
+} // namespace
