@@ -94,6 +94,10 @@ struct MissingCase {
     int restarts;
 };
 
+void PrintTo(const MissingCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class AppCheckMissingWindow : public AppCheckOnDisplay,
                               public ::testing::WithParamInterface<MissingCase> {};
 
@@ -170,6 +174,10 @@ struct NoPingCase {
     bool stopProcess;
     bool passes;
 };
+
+void PrintTo(const NoPingCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class AppCheckWithoutPing : public AppCheckOnDisplay,
                             public ::testing::WithParamInterface<NoPingCase> {};

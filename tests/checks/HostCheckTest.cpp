@@ -49,6 +49,10 @@ struct SequenceCase {
     int failureLines;
 };
 
+void PrintTo(const SequenceCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class HostCheckSequence : public WithSystemResolver,
                           public ::testing::WithParamInterface<SequenceCase> {};
 
@@ -100,6 +104,10 @@ struct PassCase {
     std::uint8_t before;
     std::uint8_t after;
 };
+
+void PrintTo(const PassCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class HostCheckPass : public WithSystemResolver, public ::testing::WithParamInterface<PassCase> {};
 

@@ -15,6 +15,10 @@ struct StatCase {
     platform::ProcessRun expected;
 };
 
+void PrintTo(const StatCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class ProcessStat : public ::testing::TestWithParam<StatCase> {};
 
 TEST_P(ProcessStat, StateLetterAfterTheCommandName) {

@@ -1,5 +1,6 @@
 #include "X11TestSupport.h"
 
+#include "platform/ProcessState.h"
 #include "platform/XcbWindowService.h"
 
 #include <QCoreApplication>

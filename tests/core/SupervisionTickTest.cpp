@@ -101,6 +101,10 @@ struct TableRow {
     int resets;
 };
 
+void PrintTo(const TableRow& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class SupervisionTable : public TickFixture, public ::testing::WithParamInterface<TableRow> {};
 
 TEST_P(SupervisionTable, StateAndRestartRequests) {
@@ -174,6 +178,10 @@ struct DaysCase {
     std::int32_t days;
     bool ends;
 };
+
+void PrintTo(const DaysCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class TimedRestartDays : public TickFixture, public ::testing::WithParamInterface<DaysCase> {};
 
