@@ -27,7 +27,7 @@ void HostCheck::ResolveHost(std::function<void(int resolved)> done) {
     });
     if (lookup->over)
         return;
-    QTimer::singleShot(lookupLimit_, &timers_, [this, lookup] {
+    QTimer::singleShot(lookupLimit_, Qt::PreciseTimer, &timers_, [this, lookup] {
         if (lookup->over)
             return;
         lookup->over = true;

@@ -280,6 +280,7 @@ void XcbWindowService::Ping(WindowId window, std::chrono::milliseconds limit,
         d_->nextStamp = 1;
     auto timer = std::make_unique<QTimer>();
     timer->setSingleShot(true);
+    timer->setTimerType(Qt::PreciseTimer); // a coarse timer may give up to 5% early
     QObject::connect(timer.get(), &QTimer::timeout, &d_->context, [this, stamp] {
         const auto it = d_->pings.find(stamp);
         if (it != d_->pings.end())

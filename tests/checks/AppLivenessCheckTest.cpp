@@ -1,5 +1,6 @@
 #include "checks/AppLivenessCheck.h"
 #include "X11TestSupport.h"
+#include "platform/ProcessState.h"
 #include "platform/XcbWindowService.h"
 #include "support/TempHome.h"
 
@@ -193,7 +194,11 @@ TEST_P(AppCheckWithoutPing, ProcessStateDecides) {
 
     Start(0);
     ASSERT_TRUE(message.has_value()) << "no probe to wait for";
+    const auto seenPid = windows->ProcessId(window.id());
+    const auto seenRun = platform::ReadProcessRun(QStringLiteral("/proc"), seenPid);
     window.Resume();
+    SCOPED_TRACE(::testing::Message() << "helper " << window.pid() << ", window pid " << seenPid
+                                      << ", run " << int(seenRun));
     EXPECT_EQ(message->endsWith(QStringLiteral(".exe is running!")), c.passes)
         << message->toStdString();
     EXPECT_EQ(restarts, c.passes ? 0 : 1);
