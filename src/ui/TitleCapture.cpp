@@ -7,17 +7,10 @@ TitleCapture::TitleCapture(MonitorState& state, platform::WindowService& windows
     : state_(state), windows_(windows), view_(std::move(view)), ownProcess_(ownProcess) {}
 
 void TitleCapture::AutoGetClick() {
-    capturing_ = true;
     view_.SetTimerRunning(true);
     view_.SetAutoGetGreen(true);
     view_.SetStatusText(Tr(state_, "将鼠标点击一下被监控的程序即可自动获取程序窗口名称",
                            "Click the monitored application window"));
-}
-
-void TitleCapture::Stop() {
-    capturing_ = false;
-    view_.SetTimerRunning(false);
-    view_.SetAutoGetGreen(false);
 }
 
 void TitleCapture::Timer3Tick() {

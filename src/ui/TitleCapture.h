@@ -9,7 +9,8 @@
 #include <functional>
 
 // The AutoGet title capture: while it runs, the title of each newly activated window of another
-// program goes into Text_appname. Timer3 calls Timer3Tick; Save calls Stop.
+// program goes into Text_appname. Timer3 calls Timer3Tick; Save ends the capture by stopping
+// Timer3 and turning the AutoGet colour back.
 class TitleCapture {
 public:
     struct View {
@@ -29,13 +30,10 @@ public:
 
     void AutoGetClick();
     void Timer3Tick();
-    void Stop();
-    bool capturing() const { return capturing_; }
 
 private:
     MonitorState& state_;
     platform::WindowService& windows_;
     View view_;
     std::int64_t ownProcess_;
-    bool capturing_ = false;
 };

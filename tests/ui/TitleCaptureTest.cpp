@@ -60,7 +60,7 @@ protected:
     bool timerRunning = false;
 };
 
-TEST_F(TitleCaptureOnDisplay, ClickStartsTheTimerTurnsGreenAndSaysWhatToDo) {
+TEST_F(TitleCaptureOnDisplay, ClickStartsTheTimerTurnsGreenAndSaysWhatToDoEachTime) {
     state.Language = 1;
     capture->AutoGetClick();
     EXPECT_TRUE(timerRunning);
@@ -69,10 +69,9 @@ TEST_F(TitleCaptureOnDisplay, ClickStartsTheTimerTurnsGreenAndSaysWhatToDo) {
     state.Language = 0;
     capture->AutoGetClick();
     EXPECT_EQ(status, QStringLiteral("Click the monitored application window"));
-
-    capture->Stop();
-    EXPECT_FALSE(timerRunning);
-    EXPECT_FALSE(green);
+    EXPECT_TRUE(timerRunning);
+    EXPECT_TRUE(green);
+    EXPECT_TRUE(captured.empty());
 }
 
 TEST_F(TitleCaptureOnDisplay, WindowsAThenBThenAAreEachCapturedOnceWhenActivated) {
