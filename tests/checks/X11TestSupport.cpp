@@ -28,6 +28,29 @@ bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit)
     return true;
 }
 
+namespace {
+
+bool ClientListHolds(platform::WindowId window) {
+    xcb_connection_t* conn = xcb_connect(TestDisplay().constData(), nullptr);
+    bool holds = false;
+    xcb_ewmh_connection_t ewmh;
+    if (!xcb_connection_has_error(conn) &&
+        xcb_ewmh_init_atoms_replies(&ewmh, xcb_ewmh_init_atoms(conn, &ewmh), nullptr)) {
+        xcb_ewmh_get_windows_reply_t list;
+        if (xcb_ewmh_get_client_list_reply(&ewmh, xcb_ewmh_get_client_list(&ewmh, 0), &list,
+                                           nullptr)) {
+            for (std::uint32_t i = 0; i < list.windows_len; ++i)
+                holds = holds || list.windows[i] == window;
+            xcb_ewmh_get_windows_reply_wipe(&list);
+        }
+        xcb_ewmh_connection_wipe(&ewmh);
+    }
+    xcb_disconnect(conn);
+    return holds;
+}
+
+} // namespace
+
 TestWindow::TestWindow(const QString& title, const QStringList& flags) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("DISPLAY"), QString::fromLocal8Bit(TestDisplay()));
@@ -43,12 +66,8 @@ TestWindow::TestWindow(const QString& title, const QStringList& flags) {
     const platform::WindowId window = line.trimmed().toUInt();
     if (window == 0)
         return;
-    // The window manager lists the window a moment after it is mapped.
-    platform::XcbWindowService windows(TestDisplay());
-    const bool listed = flags.contains(QStringLiteral("--untitled")) ||
-                        WaitFor([&] { return windows.FindTopLevel(title) == window; },
-                                std::chrono::milliseconds(5000));
-    if (listed)
+    // The window manager lists (and focuses) the window a moment after it is mapped.
+    if (WaitFor([window] { return ClientListHolds(window); }, std::chrono::milliseconds(5000)))
         id_ = window;
 }
 
