@@ -80,6 +80,17 @@ TestWindow::~TestWindow() {
 
 void TestWindow::Hang() {
     ::kill(static_cast<pid_t>(pid()), SIGSTOP);
+    // The signal lands a moment later, and the process may show as running once more on its way
+    // to the stop: wait until it has stayed stopped for a while.
+    int stoppedReads = 0;
+    WaitFor(
+        [this, &stoppedReads] {
+            const bool stopped = platform::ReadProcessRun(QStringLiteral("/proc"), pid()) ==
+                                 platform::ProcessRun::Stopped;
+            stoppedReads = stopped ? stoppedReads + 1 : 0;
+            return stoppedReads >= 20;
+        },
+        std::chrono::milliseconds(3000));
 }
 
 void TestWindow::Resume() {
