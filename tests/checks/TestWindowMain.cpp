@@ -56,6 +56,9 @@ int main(int argc, char** argv) {
                         protocols.size(), protocols.data());
     if (pid)
         xcb_ewmh_set_wm_pid(&ewmh, window, static_cast<std::uint32_t>(getpid()));
+    // User time 0: not focused when mapped, so a new window never takes the focus from the
+    // window a test has just activated.
+    xcb_ewmh_set_wm_user_time(&ewmh, window, 0);
     xcb_map_window(conn, window);
     xcb_flush(conn);
 
