@@ -1,18 +1,28 @@
 #include "ui/ClientApp.h"
 
+#include "checks/AppLivenessCheck.h"
+#include "checks/HostCheck.h"
+#include "checks/VideoCardWatch.h"
 #include "config/StartupShortcut.h"
 #include "core/Language.h"
 #include "core/RunTimeDisplay.h"
+#include "core/SupervisionTick.h"
 #include "link/HidTransport.h"
 #include "link/LinkSearch.h"
 #include "link/SerialPort.h"
 #include "link/SerialPortMap.h"
 #include "platform/AutostartEntries.h"
 #include "platform/LinuxHidrawBus.h"
+#include "platform/PciVideoControllers.h"
+#include "platform/ProcessState.h"
+#include "platform/QtHostResolver.h"
 #include "platform/QtSerialLine.h"
+#include "platform/XcbWindowService.h"
+#include "ui/TitleCapture.h"
 #include "web/DeviceSerial.h"
 #include "web/NetworkBrowser.h"
 
+#include <QCoreApplication>
 #include <QDir>
 
 ClientApp::ClientApp(Environment env, Clock clock, QObject* parent)
@@ -29,6 +39,7 @@ ClientApp::ClientApp(Environment env, Clock clock, QObject* parent)
     connect(&timer2_, &QTimer::timeout, this, &ClientApp::Timer2Tick);
     connect(&timer3_, &QTimer::timeout, this, &ClientApp::Timer3Tick);
     buildLink();
+    buildChecks();
     // Save ends a title capture by turning the AutoGet colour back.
     connect(&settings_, &SettingsControls::autoGetGreenChanged, this, [this](bool green) {
         if (!green)
@@ -81,6 +92,74 @@ void ClientApp::buildLink() {
                                                  view_->setStatusText(text);
                                          });
     SendResetCommand = [this] { link_->SendResetCommand(); };
+}
+
+void ClientApp::buildChecks() {
+    EndProgram = [] { platform::EndProcessNow(0); };
+    resolver_ = std::make_unique<platform::QtHostResolver>();
+    videoControllers_ = std::make_unique<platform::PciVideoControllers>(
+        env_.sysfsRoot.isEmpty() ? QStringLiteral("/sys") : env_.sysfsRoot);
+    hostCheck_ =
+        std::make_unique<HostCheck>(state_, runLog_, *resolver_, [this] { RequestRestart(); });
+    videoWatch_ = std::make_unique<VideoCardWatch>(state_, runLog_, *videoControllers_);
+    supervision_ = std::make_unique<SupervisionTick>(
+        state_, runLog_,
+        SupervisionTick::Hooks{
+            [this] { RefreshStatus(); },
+            [this](std::uint8_t logFlag) { appCheck_->AppCheck(logFlag); },
+            [this](std::uint8_t logFlag) { hostCheck_->CheckLink(logFlag); },
+            [this] { SendResetCommand(); },
+            [this] { EndProgram(); },
+        });
+    setWindowService(std::make_unique<platform::XcbWindowService>());
+}
+
+void ClientApp::setWindowService(std::unique_ptr<platform::WindowService> windows) {
+    // The checks that hold the old service go with it.
+    titleCapture_.reset();
+    appCheck_.reset();
+    windows_ = std::move(windows);
+    appCheck_ = std::make_unique<AppLivenessCheck>(state_, runLog_, *windows_,
+                                                   [this] { RequestRestart(); });
+    titleCapture_ = std::make_unique<TitleCapture>(
+        state_, *windows_,
+        TitleCapture::View{
+            [this] { return view_ ? view_->nativeWindowId() : 0u; },
+            [] { return WindowCaption(); },
+            [this](const QString& title) { settings_.setTextAppname(title); },
+            [this](const QString& text) {
+                if (view_)
+                    view_->setStatusText(text);
+            },
+            [this](bool green) { settings_.setAutoGetGreen(green); },
+            [this](bool running) {
+                if (running)
+                    timer3_.start();
+                else
+                    timer3_.stop();
+            },
+        },
+        QCoreApplication::applicationPid());
+}
+
+void ClientApp::RequestRestart() {
+    supervision_->RequestRestart();
+}
+
+void ClientApp::CommandTestAppClick() {
+    appCheck_->AppCheck(1);
+}
+
+void ClientApp::CommandTestLinkClick() {
+    hostCheck_->CheckLink(1);
+}
+
+void ClientApp::CommandVideoCardListClick() {
+    videoWatch_->GetGraphicsCardList();
+}
+
+void ClientApp::CommandAutoGetClick() {
+    titleCapture_->AutoGetClick();
 }
 
 void ClientApp::Command1Click() {
@@ -159,7 +238,7 @@ void ClientApp::Label2Click() {
 }
 
 void ClientApp::RefreshStatus() {
-    // Video card watch joins here (checks): runs first when Check_video_card is set.
+    videoWatch_->Check(settings_.checkVideoCard() == 1);
     if (view_) {
         view_->setLastBootText(state_.LastBootText);
         view_->setTotalRunTimeText(RunTimeDisplay::RunningTimeText(
@@ -177,11 +256,11 @@ void ClientApp::TMRCommTick() {
 }
 
 void ClientApp::Timer2Tick() {
-    // Supervision tick joins here (checks).
+    supervision_->Tick();
 }
 
 void ClientApp::Timer3Tick() {
-    // Title capture tick joins here (checks).
+    titleCapture_->Timer3Tick();
 }
 
 void ClientApp::applyLanguageTable(bool startUpOnlyRows) {

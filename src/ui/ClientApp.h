@@ -19,11 +19,19 @@
 #include <functional>
 #include <memory>
 
+class AppLivenessCheck;
 class HidTransport;
+class HostCheck;
+class SupervisionTick;
+class TitleCapture;
+class VideoCardWatch;
 class LinkSearch;
 class SerialPort;
 namespace platform {
 class HidrawBus;
+class HostResolver;
+class VideoControllers;
+class WindowService;
 class SerialLine;
 } // namespace platform
 
@@ -79,6 +87,21 @@ public:
     // The Reset now button Command1: logs the manual restart, then sends the reset command.
     void Command1Click();
 
+    // The one way a failed check asks the board to restart the PC.
+    void RequestRestart();
+    // Ends the program at once, without the shutdown: the scheduled restart. Tests replace it.
+    std::function<void()> EndProgram;
+    // The Test buttons, the video card list and AutoGet.
+    void CommandTestAppClick();
+    void CommandTestLinkClick();
+    void CommandVideoCardListClick();
+    void CommandAutoGetClick();
+    // The X11 windows the application check and the title capture look at; tests give their
+    // display. The default is the display of $DISPLAY.
+    void setWindowService(std::unique_ptr<platform::WindowService> windows);
+    AppLivenessCheck& appCheck() { return *appCheck_; }
+    HostCheck& hostCheck() { return *hostCheck_; }
+
     MonitorState& state() { return state_; }
     SettingsControls& settings() { return settings_; }
     RunLog& runLog() { return runLog_; }
@@ -112,6 +135,7 @@ private:
     };
 
     void buildLink();
+    void buildChecks();
     void applyLanguageTable(bool startUpOnlyRows);
     void tellUser(const QString& message);
 
@@ -135,6 +159,15 @@ private:
     std::unique_ptr<HidTransport> hidTransport_;
     std::unique_ptr<LinkSearch> link_;
     bool shutDown_ = false;
+    // Supervision: the tick, the three checks and the title capture.
+    std::unique_ptr<platform::WindowService> windows_;
+    std::unique_ptr<platform::HostResolver> resolver_;
+    std::unique_ptr<platform::VideoControllers> videoControllers_;
+    std::unique_ptr<AppLivenessCheck> appCheck_;
+    std::unique_ptr<HostCheck> hostCheck_;
+    std::unique_ptr<VideoCardWatch> videoWatch_;
+    std::unique_ptr<SupervisionTick> supervision_;
+    std::unique_ptr<TitleCapture> titleCapture_;
     std::unique_ptr<platform::NetworkInterfaces> networkInterfaces_ =
         std::make_unique<platform::LinuxNetworkInterfaces>();
     BrowserView* browser_ = nullptr;

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <cstdint>
+
 // The main window as the client logic sees it. FrmSerial implements it; tests use a fake.
 class ClientView {
 public:
@@ -23,4 +25,6 @@ public:
     virtual void setLanguageText(const LanguageRow& row, const QString& text) = 0;
     // A modal message box.
     virtual void showMessage(const QString& title, const QString& text) = 0;
+    // The window's own X11 id, which the title capture never captures; 0 when it has none.
+    virtual std::uint32_t nativeWindowId() { return 0; }
 };

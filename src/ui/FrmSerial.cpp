@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
@@ -172,6 +173,11 @@ void FrmSerial::buildControls() {
     connect(command4_, &QPushButton::clicked, this, [this] { app_.runLog().Clear(); });
     connect(command1_, &QPushButton::clicked, this, [this] { app_.Command1Click(); });
     connect(commandSave_, &QPushButton::clicked, this, [this] { app_.config().SaveConfig(); });
+    connect(commandTestApp_, &QPushButton::clicked, this, [this] { app_.CommandTestAppClick(); });
+    connect(commandTestLink_, &QPushButton::clicked, this, [this] { app_.CommandTestLinkClick(); });
+    connect(commandVideoCardList_, &QPushButton::clicked, this,
+            [this] { app_.CommandVideoCardListClick(); });
+    connect(commandAutoGet_, &QPushButton::clicked, this, [this] { app_.CommandAutoGetClick(); });
 }
 
 void FrmSerial::bindSettings() {
@@ -277,6 +283,13 @@ QWebEngineView* FrmSerial::createWebBrowser() {
 
 void FrmSerial::showMessage(const QString& title, const QString& text) {
     QMessageBox::information(this, title, text);
+}
+
+std::uint32_t FrmSerial::nativeWindowId() {
+    // Only an X11 window has an id the window service knows.
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return 0;
+    return static_cast<std::uint32_t>(winId());
 }
 
 void FrmSerial::closeEvent(QCloseEvent* event) {

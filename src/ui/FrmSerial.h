@@ -40,6 +40,7 @@ public:
     void setTotalRunTimeText(const QString& text) override;
     void setLanguageText(const LanguageRow& row, const QString& text) override;
     void showMessage(const QString& title, const QString& text) override;
+    std::uint32_t nativeWindowId() override;
 
     // Controls that later pieces wire to their own handlers.
     QPushButton* command1() const { return command1_; }

@@ -1,4 +1,5 @@
 #include "checks/VideoCardWatch.h"
+#include "FakePciTree.h"
 #include "platform/PciVideoControllers.h"
 #include "support/TempHome.h"
 
@@ -12,53 +13,8 @@ const QString kGtx1080 = QStringLiteral("NVIDIA Corporation GP104 [GeForce GTX 1
 const QString kRx580 = QStringLiteral(
     "Advanced Micro Devices, Inc. [AMD/ATI] Ellesmere [Radeon RX 470/480/570/570X/580/580X/590]");
 
-// A PCI device tree as the kernel shows it under /sys/bus/pci, in a temporary folder.
-class FakeSysfs {
-public:
-    FakeSysfs() { QDir(root.path()).mkpath(QStringLiteral("bus/pci/devices")); }
-
-    void AddDevice(int slot, unsigned classCode, unsigned vendor, unsigned device) {
-        const QString dir =
-            QStringLiteral("bus/pci/devices/0000:%1:00.0").arg(slot, 2, 16, QLatin1Char('0'));
-        QDir(root.path()).mkpath(dir);
-        auto hex = [](unsigned v, int width) {
-            return QStringLiteral("0x%1\n").arg(v, width, 16, QLatin1Char('0')).toLatin1();
-        };
-        root.write(dir + QStringLiteral("/class"), hex(classCode, 6));
-        root.write(dir + QStringLiteral("/vendor"), hex(vendor, 4));
-        root.write(dir + QStringLiteral("/device"), hex(device, 4));
-        root.write(dir + QStringLiteral("/subsystem_vendor"), hex(0, 4));
-        root.write(dir + QStringLiteral("/subsystem_device"), hex(0, 4));
-        root.write(dir + QStringLiteral("/revision"), hex(0xa1, 2));
-        root.write(dir + QStringLiteral("/irq"), "0\n");
-        QByteArray resource;
-        for (int i = 0; i < 13; ++i)
-            resource += "0x0000000000000000 0x0000000000000000 0x0000000000000000\n";
-        root.write(dir + QStringLiteral("/resource"), resource);
-        QByteArray config(64, '\0');
-        config[0] = char(vendor & 0xff);
-        config[1] = char(vendor >> 8);
-        config[2] = char(device & 0xff);
-        config[3] = char(device >> 8);
-        config[9] = char(classCode & 0xff);
-        config[10] = char((classCode >> 8) & 0xff);
-        config[11] = char(classCode >> 16);
-        root.write(dir + QStringLiteral("/config"), config);
-    }
-
-    void RemoveDevice(int slot) {
-        QDir(root.file(
-                 QStringLiteral("bus/pci/devices/0000:%1:00.0").arg(slot, 2, 16, QLatin1Char('0'))))
-            .removeRecursively();
-    }
-
-    void RemoveBus() { QDir(root.file(QStringLiteral("bus"))).removeRecursively(); }
-
-    TempHome root;
-};
-
 struct VideoWatchFixture : ::testing::Test {
-    FakeSysfs sysfs;
+    FakePciTree sysfs;
     platform::PciVideoControllers controllers{sysfs.root.path()};
     TempHome home;
     MonitorState state;

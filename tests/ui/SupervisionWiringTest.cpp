@@ -1,0 +1,154 @@
+#include "../link/PtyBoard.h"
+#include "checks/FakePciTree.h"
+#include "link/SerialPort.h"
+#include "support/TempHome.h"
+#include "ui/ClientApp.h"
+#include "ui/FrmSerial.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const char kGtx1080[] = "NVIDIA Corporation GP104 [GeForce GTX 1080]";
+
+bool WaitUntil(const std::function<bool()>& done, int limitMs = 10000) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < limitMs) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(5);
+    }
+    return done();
+}
+
+// The supervision inside the program: the tick on Timer2, the checks' buttons, the video watch in
+// the refresh and the reset reaching a board on a pseudo-terminal.
+struct SupervisionWiring : ::testing::Test {
+    TempHome home;
+    FakePciTree pci;
+    PtyBoard board{home.file(QStringLiteral("ttyBOARD"))};
+    std::unique_ptr<ClientApp> app;
+    std::unique_ptr<FrmSerial> window;
+    int ended = 0;
+
+    void SetUp() override {
+        pci.AddDevice(0x01, 0x030000, 0x10de, 0x1b80);
+        pci.AddDevice(0x02, 0x030000, 0x1002, 0x67df);
+        Environment env;
+        env.home = home.path();
+        env.serialPorts = board.linkPath();
+        env.sysfsRoot = pci.path();
+        env.devfsRoot = home.file(QStringLiteral("dev"));
+        app = std::make_unique<ClientApp>(env);
+        app->EndProgram = [this] { ++ended; };
+        window = std::make_unique<FrmSerial>(*app);
+    }
+
+    QString log() const {
+        return window->findChild<QPlainTextEdit*>(QStringLiteral("Text_log"))->toPlainText();
+    }
+    void click(const char* button) {
+        window->findChild<QPushButton*>(QString::fromLatin1(button))->click();
+    }
+
+    // Starts the program and lets it find the board on the pseudo-terminal.
+    void StartLinked() {
+        ASSERT_TRUE(board.plug());
+        app->StartUp();
+        for (int tick = 0; tick < 40 && !app->tmrComm().isActive(); ++tick) {
+            app->Timer1Tick();
+            if (!app->tmrComm().isActive() && app->serialPort().PortHandle() == board.linkPath()) {
+                ASSERT_TRUE(board.answerProbe(0x01, 0x05));
+            }
+        }
+        ASSERT_TRUE(app->timer2().isActive());
+        board.drain();
+    }
+};
+
+TEST_F(SupervisionWiring, LostVideoCardResetsTheBoardOnEveryTick) {
+    app->settings().setCheckVideoCard(1);
+    StartLinked();
+    EXPECT_EQ(app->state().CardCount, 2) << "start-up takes the first count";
+
+    app->Timer2Tick();
+    EXPECT_EQ(board.drain(), QByteArray());
+    pci.RemoveDevice(0x02);
+    app->Timer2Tick();
+    EXPECT_EQ(board.receive(1), QByteArray(1, char(0xFF)));
+    app->Timer2Tick();
+    EXPECT_EQ(board.receive(1), QByteArray(1, char(0xFF)));
+    EXPECT_EQ(app->state().RunSeconds, 3);
+    EXPECT_TRUE(
+        log().endsWith(QStringLiteral("显卡异常,系统即将重启！\n系统重启...\n系统重启...\n")))
+        << log().toStdString();
+}
+
+TEST_F(SupervisionWiring, ScheduledRestartLogsResetsAndEndsTheProgram) {
+    StartLinked();
+    app->state().TimedRestartDays = 1;
+    app->state().RunSeconds = 86398;
+    app->Timer2Tick();
+    EXPECT_EQ(ended, 0);
+    app->Timer2Tick();
+    EXPECT_EQ(ended, 1);
+    EXPECT_EQ(board.receive(1), QByteArray(1, char(0xFF)));
+    EXPECT_TRUE(log().endsWith(QStringLiteral("系统定时自动重启!\n系统重启...\n")))
+        << log().toStdString();
+}
+
+TEST_F(SupervisionWiring, HostTestButtonLogsThePassAndTwoFailedPressesReset) {
+    StartLinked();
+    app->settings().setTextHttpName(QStringLiteral("localhost"));
+    click("Command_test_link");
+    ASSERT_TRUE(WaitUntil([&] { return log().contains(QStringLiteral("链接:localhost正常!")); }));
+
+    app->settings().setTextHttpName(QStringLiteral("brindlecove-test.invalid"));
+    click("Command_test_link");
+    ASSERT_TRUE(WaitUntil([&] { return app->state().LinkFailCount == 1; }));
+    click("Command_test_link");
+    ASSERT_TRUE(WaitUntil([&] { return app->state().LinkFailCount == 2; }));
+    EXPECT_EQ(board.receive(1), QByteArray(1, char(0xFF)));
+    EXPECT_EQ(app->state().State, StateHostLost);
+}
+
+TEST_F(SupervisionWiring, AppTestButtonFailureSetsTheStateWithoutAReset) {
+    StartLinked();
+    app->settings().setTextAppname(QStringLiteral("No such window here"));
+    click("Command_test_app");
+    ASSERT_TRUE(WaitUntil([&] { return app->state().State == StateAppStopped; }));
+    EXPECT_TRUE(log().contains(
+        QStringLiteral("正在监控程序：No such window here,该程序已停止运行!稍后将重启系统!")))
+        << log().toStdString();
+    EXPECT_EQ(board.receive(1, 300), QByteArray());
+}
+
+TEST_F(SupervisionWiring, VideoCardListButtonReplacesTheLogBox) {
+    app->StartUp();
+    click("Command_video_card_list");
+    EXPECT_TRUE(log().startsWith(QStringLiteral("1.") + QString::fromUtf8(kGtx1080) +
+                                 QStringLiteral("\n2.Advanced Micro Devices")))
+        << log().toStdString();
+}
+
+TEST_F(SupervisionWiring, AutoGetRunsTheCaptureUntilSave) {
+    app->StartUp();
+    click("Command_auto_get");
+    EXPECT_TRUE(app->timer3().isActive());
+    EXPECT_TRUE(app->settings().autoGetGreen());
+    EXPECT_EQ(window->findChild<QLabel*>(QStringLiteral("Label2"))->text(),
+              QStringLiteral("将鼠标点击一下被监控的程序即可自动获取程序窗口名称"));
+    app->settings().setTextAppname(QStringLiteral("Miner")); // a capture enables Save
+    click("Command_save");
+    EXPECT_FALSE(app->timer3().isActive());
+    EXPECT_FALSE(app->settings().autoGetGreen());
+}
+
+} // namespace
