@@ -46,7 +46,8 @@ int main(int argc, char** argv) {
     FrmSerial window(app);
     std::unique_ptr<WebEngineBrowser> webBrowser1;
     if (!app.environment().noWebView) {
-        webBrowser1 = std::make_unique<WebEngineBrowser>(window.createWebBrowser());
+        webBrowser1 =
+            std::make_unique<WebEngineBrowser>([&window] { return window.createWebBrowser(); });
         app.setBrowser(*webBrowser1);
     }
 

@@ -2,20 +2,23 @@
 
 #include <QWebEngineSettings>
 
-WebEngineBrowser::WebEngineBrowser(QWebEngineView* view) : view_(view) {
-    // The vendor's server sees the report and the page, not a favicon request besides.
-    view_->settings()->setAttribute(QWebEngineSettings::AutoLoadIconsForPage, false);
-    loadFinished_ = QObject::connect(view_, &QWebEngineView::loadFinished, view_, [this](bool) {
-        if (handler_)
-            handler_();
-    });
-}
+WebEngineBrowser::WebEngineBrowser(MakeView makeView) : makeView_(std::move(makeView)) {}
 
 WebEngineBrowser::~WebEngineBrowser() {
     QObject::disconnect(loadFinished_);
 }
 
 void WebEngineBrowser::Navigate(const QUrl& address) {
+    if (!view_ && makeView_) {
+        view_ = makeView_();
+        makeView_ = nullptr;
+        // The vendor's server sees the report and the page, not a favicon request besides.
+        view_->settings()->setAttribute(QWebEngineSettings::AutoLoadIconsForPage, false);
+        loadFinished_ = QObject::connect(view_, &QWebEngineView::loadFinished, view_, [this](bool) {
+            if (handler_)
+                handler_();
+        });
+    }
     if (view_)
         view_->load(address);
 }

@@ -34,7 +34,7 @@ protected:
             webView = std::make_unique<QWebEngineView>();
             webView->resize(392, 110);
             webView->show();
-            browser = std::make_unique<WebEngineBrowser>(webView.get());
+            browser = std::make_unique<WebEngineBrowser>([this] { return webView.get(); });
         } else {
             browser = std::make_unique<NetworkBrowser>();
         }
