@@ -118,4 +118,25 @@ TEST(UpdateDownload, ServerErrorLeavesNoFileAndIsLogged) {
     EXPECT_EQ(server.count(QStringLiteral("/missing.bin")), 1);
 }
 
+TEST(UpdateDownload, ClickDuringDownloadStartsNoSecond) {
+    TempHome home;
+    HttpTestServer server;
+    server.respond(QStringLiteral("/new.bin"), 200, "program");
+    MonitorState state;
+    state.LatestVersion = QStringLiteral("4.1");
+    state.DownloadUrl = server.url(QStringLiteral("/new.bin"));
+    QStringList messages;
+    UpdateDownload download(
+        state, home.path(), [&](const QString& text, const QString&) { messages << text; },
+        [](const QString&) {});
+
+    ASSERT_TRUE(download.Start());
+    EXPECT_FALSE(download.Start());
+    ASSERT_TRUE(WaitFor([&] { return !download.Running(); }));
+    Settle(200);
+    EXPECT_EQ(server.count(QStringLiteral("/new.bin")), 1);
+    EXPECT_EQ(messages.size(), 1);
+    EXPECT_EQ(FilesUnder(home.path()), QStringList(QStringLiteral("Brindlecove_V4.1.exe")));
+}
+
 } // namespace
