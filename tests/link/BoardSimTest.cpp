@@ -34,6 +34,19 @@ public:
             process_.waitForReadyRead(20);
         }
     }
+    // Waits until `text` has appeared on `times` lines.
+    bool waitForCount(const QString& text, int times, int timeoutMs = 3000) {
+        QElapsedTimer timer;
+        timer.start();
+        for (;;) {
+            output_ += QString::fromUtf8(process_.readAllStandardOutput());
+            if (output_.count(text) >= times)
+                return true;
+            if (timer.elapsed() > timeoutMs)
+                return false;
+            process_.waitForReadyRead(20);
+        }
+    }
     QString output() const { return output_; }
 
 private:
@@ -67,33 +80,57 @@ TEST(BoardSimTest, SerialBoardAnswersTakesFeedsAndReportsTheRestart) {
     EXPECT_FALSE(sim.output().contains(QStringLiteral("no feed for")));
 }
 
-TEST(BoardSimTest, HidBoardIsFoundFirstAndComesBackAfterItsUnplug) {
-    LinkHarness harness({});
-    BoardSim sim({QStringLiteral("--serial"), QStringLiteral("--hid"), harness.home.path(),
-                  QStringLiteral("--unplug-after"), QStringLiteral("1.5"),
+TEST(BoardSimTest, HidBoardIsFoundBeforeItsSerialSideAndComesBackAfterItsUnplug) {
+    TempHome tree;
+    BoardSim sim({QStringLiteral("--serial"), QStringLiteral("--hid"), tree.path(),
+                  QStringLiteral("--unplug-after"), QStringLiteral("3"),
                   QStringLiteral("--replug-after"), QStringLiteral("0.5")});
     const QString tty = sim.waitFor(QStringLiteral("/dev/"));
     ASSERT_FALSE(sim.waitFor(QStringLiteral("BRINDLECOVE_DEVFS=")).isEmpty())
         << sim.output().toStdString();
-    LinkHarness* h = &harness;
-    SerialPortMap map({tty});
-    EXPECT_FALSE(map.DevicePath(0).isEmpty());
+    platform::LinuxHidrawBus bus(tree.file(QStringLiteral("sys")),
+                                 tree.file(QStringLiteral("dev")));
+    LinkHarness harness({tty}, &bus);
 
-    h->link->Timer1Tick();
-    ASSERT_TRUE(h->link->Linked());
-    EXPECT_EQ(h->state.HidLinked, 1);
-    h->link->TMRCommTick();
+    harness.link->Timer1Tick();
+    ASSERT_TRUE(harness.link->Linked());
+    EXPECT_EQ(harness.state.HidLinked, 1);
+    harness.link->TMRCommTick();
     EXPECT_FALSE(sim.waitFor(QStringLiteral("hid report 00 12 00 00 00 00 00 00 00")).isEmpty())
         << sim.output().toStdString();
+    EXPECT_FALSE(sim.output().contains(QStringLiteral("serial byte"))) << "never probed";
 
-    ASSERT_FALSE(sim.waitFor(QStringLiteral("unplugged")).isEmpty());
-    h->link->TMRCommTick();
-    EXPECT_FALSE(h->link->Linked());
+    ASSERT_FALSE(sim.waitFor(QStringLiteral("unplugged"), 6000).isEmpty());
+    harness.link->TMRCommTick();
+    EXPECT_FALSE(harness.link->Linked());
     ASSERT_FALSE(sim.waitFor(QStringLiteral("plugged in again")).isEmpty());
     ASSERT_TRUE(SearchUntilLinked(harness, 5));
-    h->link->TMRCommTick();
-    EXPECT_FALSE(sim.waitFor(QStringLiteral("hid report 00 12")).isEmpty());
+    EXPECT_EQ(harness.state.HidLinked, 1);
+    harness.link->TMRCommTick();
+    EXPECT_TRUE(sim.waitForCount(QStringLiteral("hid report 00 12"), 2))
+        << sim.output().toStdString();
     EXPECT_EQ(harness.logLines().size(), 1);
+}
+
+TEST(BoardSimTest, FeedsKeepTheBoardQuietUntilTheyStop) {
+    // One time-out unit is 0.2 s here: the feed byte 3 gives the board 0.6 s.
+    BoardSim sim(
+        {QStringLiteral("--serial"), QStringLiteral("--unit-seconds"), QStringLiteral("0.2")});
+    const QString tty = sim.waitFor(QStringLiteral("/dev/"));
+    ASSERT_TRUE(tty.startsWith(QStringLiteral("/dev/")));
+    LinkHarness harness({tty});
+    harness.state.TimeoutUnits = 3;
+    ASSERT_TRUE(SearchUntilLinked(harness));
+    for (int feed = 0; feed < 10; ++feed) {
+        harness.link->TMRCommTick();
+        QThread::msleep(100);
+    }
+    ASSERT_TRUE(sim.waitForCount(QStringLiteral("feed: restart in 0.6 s"), 10))
+        << sim.output().toStdString();
+    EXPECT_FALSE(sim.output().contains(QStringLiteral("RESTART"))) << sim.output().toStdString();
+    EXPECT_FALSE(
+        sim.waitFor(QStringLiteral("RESTART: the PC would restart now (no feed for 0.6 s)"))
+            .isEmpty());
 }
 
 } // namespace

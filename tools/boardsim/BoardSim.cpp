@@ -7,6 +7,7 @@
 //   --version HHHH      the two version bytes of the probe answer, in hex (default 0105)
 //   --unplug-after S    unplug after S seconds ...
 //   --replug-after S    ... and come back S seconds later
+//   --unit-seconds S    length of one time-out unit (default 10), shorter to watch a time-out
 //
 // Every byte or report received is printed with a time stamp, and so is the moment the board
 // would restart the PC: by command (0xFF) or when the time-out of the last feed runs out.
@@ -61,6 +62,7 @@ struct Options {
     unsigned version = 0x0105;
     double unplugAfter = -1;
     double replugAfter = -1;
+    double unitSeconds = 10;
 };
 
 class Board {
@@ -238,15 +240,16 @@ private:
             Say("RESTART: the PC would restart now (reset command)");
             deadline_.reset();
         } else if (b >= 0x01 && b <= 0x7F) {
-            deadline_ = Clock::now() + std::chrono::seconds(10 * b);
-            feedSeconds_ = 10 * b;
-            Say("feed: restart in %d s without another feed", feedSeconds_);
+            feedSeconds_ = options_.unitSeconds * b;
+            deadline_ = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                           std::chrono::duration<double>(feedSeconds_));
+            Say("feed: restart in %g s without another feed", feedSeconds_);
         }
     }
 
     void checkDeadline() {
         if (deadline_ && Clock::now() >= *deadline_) {
-            Say("RESTART: the PC would restart now (no feed for %d s)", feedSeconds_);
+            Say("RESTART: the PC would restart now (no feed for %g s)", feedSeconds_);
             deadline_.reset();
         }
     }
@@ -258,14 +261,14 @@ private:
     int hidReader_ = -1;
     int hidKeeper_ = -1;
     std::optional<Clock::time_point> deadline_;
-    int feedSeconds_ = 0;
+    double feedSeconds_ = 0;
 };
 
 int Usage() {
     std::fprintf(
         stderr,
         "usage: brindlecove-boardsim [--serial [--link PATH]] [--hid DIR] [--version HHHH]\n"
-        "                            [--unplug-after S [--replug-after S]]\n");
+        "                            [--unplug-after S [--replug-after S]] [--unit-seconds S]\n");
     return 2;
 }
 
@@ -289,6 +292,8 @@ int main(int argc, char** argv) {
             options.unplugAfter = std::atof(argv[++i]);
         else if (arg == "--replug-after" && hasValue)
             options.replugAfter = std::atof(argv[++i]);
+        else if (arg == "--unit-seconds" && hasValue)
+            options.unitSeconds = std::atof(argv[++i]);
         else
             return Usage();
     }
