@@ -9,10 +9,10 @@ VideoCardWatch::VideoCardWatch(MonitorState& state, RunLog& log,
     : state_(state), log_(log), controllers_(controllers) {}
 
 std::optional<std::uint8_t> VideoCardWatch::GetGraphicsCardNum(QString* error) {
-    const std::optional<QStringList> names = controllers_.List(error);
-    if (!names)
+    const std::optional<int> count = controllers_.Count(error);
+    if (!count)
         return std::nullopt;
-    return static_cast<std::uint8_t>(std::min<qsizetype>(names->size(), 255));
+    return static_cast<std::uint8_t>(std::min(*count, 255));
 }
 
 void VideoCardWatch::Check(bool checked) {

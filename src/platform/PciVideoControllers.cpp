@@ -47,6 +47,17 @@ struct Controller {
 PciVideoControllers::PciVideoControllers(QString sysfsRoot) : sysfsRoot_(std::move(sysfsRoot)) {}
 
 std::optional<QStringList> PciVideoControllers::List(QString* error) {
+    return scan(true, error);
+}
+
+std::optional<int> PciVideoControllers::Count(QString* error) {
+    const std::optional<QStringList> found = scan(false, error);
+    if (!found)
+        return std::nullopt;
+    return static_cast<int>(found->size());
+}
+
+std::optional<QStringList> PciVideoControllers::scan(bool withNames, QString* error) {
     const QByteArray busPath = (sysfsRoot_ + QStringLiteral("/bus/pci")).toLocal8Bit();
     std::unique_ptr<pci_access, PciAccessDeleter> access(pci_alloc());
     if (!access) {
@@ -79,9 +90,10 @@ std::optional<QStringList> PciVideoControllers::List(QString* error) {
         if ((dev->device_class >> 8) != kDisplayBaseClass)
             continue;
         char name[256];
-        const char* looked =
-            pci_lookup_name(access.get(), name, sizeof name, PCI_LOOKUP_VENDOR | PCI_LOOKUP_DEVICE,
-                            dev->vendor_id, dev->device_id);
+        const char* looked = withNames ? pci_lookup_name(access.get(), name, sizeof name,
+                                                         PCI_LOOKUP_VENDOR | PCI_LOOKUP_DEVICE,
+                                                         dev->vendor_id, dev->device_id)
+                                       : nullptr;
         found.push_back(Controller{dev->domain, dev->bus, dev->dev, dev->func,
                                    QString::fromUtf8(looked ? looked : "")});
     }

@@ -11,8 +11,11 @@ public:
     explicit PciVideoControllers(QString sysfsRoot = QStringLiteral("/sys"));
 
     std::optional<QStringList> List(QString* error) override;
+    std::optional<int> Count(QString* error) override;
 
 private:
+    std::optional<QStringList> scan(bool withNames, QString* error);
+
     QString sysfsRoot_;
 };
 

@@ -14,6 +14,8 @@ public:
 
     // The name of each controller; nothing, with `error` set, when the query cannot be made.
     virtual std::optional<QStringList> List(QString* error) = 0;
+    // Their number, without the names (which cost a read of the name database).
+    virtual std::optional<int> Count(QString* error) = 0;
 };
 
 } // namespace platform

@@ -96,11 +96,9 @@ void ClientApp::buildLink() {
 
 void ClientApp::buildChecks() {
     EndProgram = [] { platform::EndProcessNow(0); };
-    resolver_ = std::make_unique<platform::QtHostResolver>();
     videoControllers_ = std::make_unique<platform::PciVideoControllers>(
         env_.sysfsRoot.isEmpty() ? QStringLiteral("/sys") : env_.sysfsRoot);
-    hostCheck_ =
-        std::make_unique<HostCheck>(state_, runLog_, *resolver_, [this] { RequestRestart(); });
+    setHostResolver(std::make_unique<platform::QtHostResolver>());
     videoWatch_ = std::make_unique<VideoCardWatch>(state_, runLog_, *videoControllers_);
     supervision_ = std::make_unique<SupervisionTick>(
         state_, runLog_,
@@ -140,6 +138,13 @@ void ClientApp::setWindowService(std::unique_ptr<platform::WindowService> window
             },
         },
         QCoreApplication::applicationPid());
+}
+
+void ClientApp::setHostResolver(std::unique_ptr<platform::HostResolver> resolver) {
+    hostCheck_.reset();
+    resolver_ = std::move(resolver);
+    hostCheck_ =
+        std::make_unique<HostCheck>(state_, runLog_, *resolver_, [this] { RequestRestart(); });
 }
 
 void ClientApp::RequestRestart() {

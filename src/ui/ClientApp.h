@@ -99,6 +99,8 @@ public:
     // The X11 windows the application check and the title capture look at; tests give their
     // display. The default is the display of $DISPLAY.
     void setWindowService(std::unique_ptr<platform::WindowService> windows);
+    // The name resolver of the host check; the default is the system's through QHostInfo.
+    void setHostResolver(std::unique_ptr<platform::HostResolver> resolver);
     AppLivenessCheck& appCheck() { return *appCheck_; }
     HostCheck& hostCheck() { return *hostCheck_; }
 

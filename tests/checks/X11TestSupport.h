@@ -16,7 +16,7 @@ QByteArray TestDisplay();
 // Runs the event loop until `done` holds or the time is up; returns `done()`.
 bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit);
 
-// A titled top-level window in a helper process (bc_test_window) on the test display.
+// A titled top-level window in a helper process (brindlecove-test-window) on the test display.
 class TestWindow {
 public:
     // Starts it and waits until the window manager lists it; id() is 0 when that failed.

@@ -1,5 +1,5 @@
 // A real top-level X11 window for the tests, in a process of its own so that a test can stop it.
-// Usage: bc_test_window TITLE [--no-ping] [--no-pid] [--untitled]
+// Usage: brindlecove-test-window TITLE [--no-ping] [--no-pid] [--untitled]
 // Prints the window id once the window is mapped, then answers _NET_WM_PING unless told not to.
 #include <xcb/xcb.h>
 #include <xcb/xcb_ewmh.h>
