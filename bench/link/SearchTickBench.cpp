@@ -85,6 +85,7 @@ int main(int argc, char** argv) {
 
     std::vector<std::unique_ptr<BenchPty>> ptys;
     QStringList missing, silent, mixed;
+    const QStringList none(16, QString()); // no device behind any COM name: the HID pass alone
     for (int i = 0; i < 16; ++i) {
         ptys.push_back(std::make_unique<BenchPty>());
         if (!ptys.back()->ok())
@@ -96,6 +97,7 @@ int main(int argc, char** argv) {
 
     const int ticks = 3200; // 100 passes over the 16 ports
     std::printf("One search tick (Timer1), %d ticks, 4 foreign HID devices in the tree:\n", ticks);
+    Print("HID pass only (no ports)", Measure(none, dir, ticks));
     Print("16 missing ports", Measure(missing, dir, ticks));
     Print("16 silent pseudo-terminals", Measure(silent, dir, ticks));
     Print("8 missing + 8 silent", Measure(mixed, dir, ticks));

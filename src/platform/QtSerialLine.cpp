@@ -38,9 +38,15 @@ QSerialPort::Parity ParityOf(char letter, bool* ok) {
 
 SerialOpenResult QtSerialLine::open(const QString& devicePath, const LineSettings& settings) {
     close();
+    SerialOpenResult result;
+    // Most of the sixteen names have no device; a stat spares them the serial layer's lock file
+    // (written and synced to the disk on every open).
+    if (!QFileInfo::exists(devicePath)) {
+        result.outcome = SerialOpenResult::Outcome::Missing;
+        return result;
+    }
     port_.setPortName(devicePath);
     port_.clearError();
-    SerialOpenResult result;
     if (!port_.open(QIODevice::ReadWrite)) {
         result.errorCode = port_.error();
         result.reason = port_.errorString();
