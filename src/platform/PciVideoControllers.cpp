@@ -23,7 +23,8 @@ constexpr unsigned kDisplayBaseClass = 0x03;
 thread_local std::jmp_buf* tErrorJump = nullptr;
 thread_local char tErrorText[512];
 
-[[noreturn]] void OnPciError(char* format, ...) {
+void OnPciError(char* format, ...) PCI_NONRET; // the type libpci's error hook has
+void OnPciError(char* format, ...) {
     va_list args;
     va_start(args, format);
     std::vsnprintf(tErrorText, sizeof tErrorText, format, args);

@@ -12,9 +12,12 @@ ProcessRun ReadProcessRun(const QString& procRoot, std::int64_t pid) {
     QFile stat(procRoot + QLatin1Char('/') + QString::number(pid) + QStringLiteral("/stat"));
     if (!stat.open(QIODevice::ReadOnly))
         return ProcessRun::Gone;
+    return ParseProcessRun(stat.readAll());
+}
+
+ProcessRun ParseProcessRun(const QByteArray& line) {
     // "pid (comm) S ...": the name may hold blanks and parentheses, so the state follows the
     // last ')'.
-    const QByteArray line = stat.readAll();
     const qsizetype close = line.lastIndexOf(')');
     if (close < 0 || close + 2 >= line.size())
         return ProcessRun::Gone;
