@@ -1,10 +1,9 @@
 #include "checks/AppLivenessCheck.h"
-#include "X11TestSupport.h"
 #include "platform/ProcessState.h"
 #include "platform/XcbWindowService.h"
 #include "support/TempHome.h"
+#include "support/X11TestSupport.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTimer>
 
@@ -16,19 +15,12 @@ using namespace std::chrono_literals;
 
 namespace {
 
-QString Unique(const char* title) {
-    return QString::fromUtf8(title) + QLatin1Char('-') +
-           QString::number(QCoreApplication::applicationPid());
-}
-
-class AppCheckOnDisplay : public ::testing::Test {
+class AppCheckOnDisplay : public OnTestDisplay {
 protected:
     void SetUp() override {
-        if (TestDisplay().isEmpty())
-            GTEST_SKIP() << "BRINDLECOVE_TEST_DISPLAY is not set: no X display for window tests "
-                            "(scripts/test starts one)";
-        windows = std::make_unique<platform::XcbWindowService>(TestDisplay());
-        ASSERT_TRUE(windows->error().isEmpty()) << windows->error().toStdString();
+        OnTestDisplay::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         check = std::make_unique<AppLivenessCheck>(state, log, *windows, [this] { ++restarts; });
     }
 
@@ -46,14 +38,13 @@ protected:
     MonitorState state;
     MemoryLogBox box;
     RunLog log{state, box, home.file("RunLog.txt")};
-    std::unique_ptr<platform::XcbWindowService> windows;
     std::unique_ptr<AppLivenessCheck> check;
     int restarts = 0;
     std::optional<QString> message;
 };
 
 TEST_F(AppCheckOnDisplay, AnsweringWindowPassesTheTestButtonLogsItTheScheduledCheckDoesNot) {
-    const QString title = Unique("Miner");
+    const QString title = UniqueTitle("Miner");
     TestWindow window(title);
     ASSERT_NE(window.id(), 0u);
     state.AppName = title;
@@ -75,7 +66,7 @@ TEST_F(AppCheckOnDisplay, AnsweringWindowPassesTheTestButtonLogsItTheScheduledCh
 }
 
 TEST_F(AppCheckOnDisplay, PassLeavesHostAndCardStatesAlone) {
-    const QString title = Unique("Keeper");
+    const QString title = UniqueTitle("Keeper");
     TestWindow window(title);
     ASSERT_NE(window.id(), 0u);
     state.AppName = title;
@@ -104,9 +95,9 @@ class AppCheckMissingWindow : public AppCheckOnDisplay,
 
 TEST_P(AppCheckMissingWindow, FailsAtOnceSetsStateAndOnlyTheScheduledCheckRestarts) {
     const MissingCase& c = GetParam();
-    TestWindow window(Unique(c.windowTitle));
+    TestWindow window(UniqueTitle(c.windowTitle));
     ASSERT_NE(window.id(), 0u);
-    state.AppName = Unique(c.appName);
+    state.AppName = UniqueTitle(c.appName);
     state.State = StateCardLost;
 
     Start(c.logFlag);
@@ -130,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AppCheckOnDisplay, StoppedWindowFailsAfterTheAnswerLimitWhileTheEventLoopGoesOn) {
-    const QString title = Unique("Frozen");
+    const QString title = UniqueTitle("Frozen");
     TestWindow window(title);
     ASSERT_NE(window.id(), 0u);
     window.Hang();
@@ -185,7 +176,7 @@ class AppCheckWithoutPing : public AppCheckOnDisplay,
 
 TEST_P(AppCheckWithoutPing, ProcessStateDecides) {
     const NoPingCase& c = GetParam();
-    const QString title = Unique(c.name);
+    const QString title = UniqueTitle(c.name);
     TestWindow window(title, QString::fromUtf8(c.flags).split(QLatin1Char(' ')));
     ASSERT_NE(window.id(), 0u);
     if (c.stopProcess)

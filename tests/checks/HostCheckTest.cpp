@@ -1,7 +1,7 @@
 #include "checks/HostCheck.h"
-#include "X11TestSupport.h"
 #include "platform/QtHostResolver.h"
 #include "support/TempHome.h"
+#include "support/X11TestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "ui/TitleCapture.h"
-#include "X11TestSupport.h"
 #include "platform/XcbWindowService.h"
+#include "support/X11TestSupport.h"
 
 #include <QCoreApplication>
 
@@ -10,21 +10,14 @@
 
 namespace {
 
-QString Unique(const char* title) {
-    return QString::fromUtf8(title) + QLatin1Char('-') +
-           QString::number(QCoreApplication::applicationPid());
-}
-
 // Real windows on the test display; the "main window" is one of them, named by id.
-class TitleCaptureOnDisplay : public ::testing::Test {
+class TitleCaptureOnDisplay : public OnTestDisplay {
 protected:
     void SetUp() override {
-        if (TestDisplay().isEmpty())
-            GTEST_SKIP() << "BRINDLECOVE_TEST_DISPLAY is not set: no X display for window tests "
-                            "(scripts/test starts one)";
-        windows = std::make_unique<platform::XcbWindowService>(TestDisplay());
-        ASSERT_TRUE(windows->error().isEmpty()) << windows->error().toStdString();
-        own = std::make_unique<TestWindow>(Unique("main window"));
+        OnTestDisplay::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        own = std::make_unique<TestWindow>(UniqueTitle("main window"));
         ASSERT_NE(own->id(), 0u);
         MakeCapture(QCoreApplication::applicationPid());
     }
@@ -49,9 +42,8 @@ protected:
         capture->Timer3Tick();
     }
 
-    const QString caption = Unique("Brindlecove V4.036");
+    const QString caption = UniqueTitle("Brindlecove V4.036");
     MonitorState state;
-    std::unique_ptr<platform::XcbWindowService> windows;
     std::unique_ptr<TestWindow> own;
     std::unique_ptr<TitleCapture> capture;
     std::vector<QString> captured;
@@ -75,7 +67,7 @@ TEST_F(TitleCaptureOnDisplay, ClickStartsTheTimerTurnsGreenAndSaysWhatToDoEachTi
 }
 
 TEST_F(TitleCaptureOnDisplay, WindowsAThenBThenAAreEachCapturedOnceWhenActivated) {
-    TestWindow a(Unique("Miner A")), b(Unique("Miner B"));
+    TestWindow a(UniqueTitle("Miner A")), b(UniqueTitle("Miner B"));
     ASSERT_NE(a.id(), 0u);
     ASSERT_NE(b.id(), 0u);
     capture->AutoGetClick();
@@ -86,17 +78,17 @@ TEST_F(TitleCaptureOnDisplay, WindowsAThenBThenAAreEachCapturedOnceWhenActivated
     capture->Timer3Tick(); // A is still active: nothing new
     ActivateAndTick(b);
     ActivateAndTick(a);
-    EXPECT_EQ(captured,
-              (std::vector<QString>{Unique("Miner A"), Unique("Miner B"), Unique("Miner A")}));
+    EXPECT_EQ(captured, (std::vector<QString>{UniqueTitle("Miner A"), UniqueTitle("Miner B"),
+                                              UniqueTitle("Miner A")}));
 }
 
 TEST_F(TitleCaptureOnDisplay, MainWindowIsSkippedButCountsAsAnotherWindowInBetween) {
-    TestWindow a(Unique("Miner A"));
+    TestWindow a(UniqueTitle("Miner A"));
     ASSERT_NE(a.id(), 0u);
     ActivateAndTick(a);
     ActivateAndTick(*own);
     ActivateAndTick(a);
-    EXPECT_EQ(captured, (std::vector<QString>{Unique("Miner A"), Unique("Miner A")}));
+    EXPECT_EQ(captured, (std::vector<QString>{UniqueTitle("Miner A"), UniqueTitle("Miner A")}));
     EXPECT_EQ(state.LastForeground, a.id());
 }
 
@@ -109,7 +101,7 @@ TEST_F(TitleCaptureOnDisplay, TitleEqualToTheMainCaptionIsNeverCaptured) {
 }
 
 TEST_F(TitleCaptureOnDisplay, WindowsOfTheClientsOwnProcessAreNeverCaptured) {
-    TestWindow dialog(Unique("Serial port error"));
+    TestWindow dialog(UniqueTitle("Serial port error"));
     ASSERT_NE(dialog.id(), 0u);
     MakeCapture(dialog.pid()); // as if the helper were the client
     ActivateAndTick(dialog);
@@ -117,17 +109,17 @@ TEST_F(TitleCaptureOnDisplay, WindowsOfTheClientsOwnProcessAreNeverCaptured) {
 }
 
 TEST_F(TitleCaptureOnDisplay, UntitledWindowPutsEmptyText) {
-    TestWindow a(Unique("Miner A"));
+    TestWindow a(UniqueTitle("Miner A"));
     TestWindow untitled(QString(), {QStringLiteral("--untitled")});
     ASSERT_NE(a.id(), 0u);
     ASSERT_NE(untitled.id(), 0u);
     ActivateAndTick(a);
     ActivateAndTick(untitled);
-    EXPECT_EQ(captured, (std::vector<QString>{Unique("Miner A"), QString()}));
+    EXPECT_EQ(captured, (std::vector<QString>{UniqueTitle("Miner A"), QString()}));
 }
 
 TEST_F(TitleCaptureOnDisplay, LongTitleArrivesCutTo254Characters) {
-    const QString longTitle = Unique("T") + QString(300, QLatin1Char('x'));
+    const QString longTitle = UniqueTitle("T") + QString(300, QLatin1Char('x'));
     TestWindow window(longTitle);
     ASSERT_NE(window.id(), 0u);
     ActivateAndTick(window);

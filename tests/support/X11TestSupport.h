@@ -1,10 +1,13 @@
 #pragma once
 
 #include "platform/WindowService.h"
+#include "platform/XcbWindowService.h"
 
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+
+#include <gtest/gtest.h>
 
 #include <chrono>
 #include <functional>
@@ -33,4 +36,16 @@ public:
 private:
     QProcess process_;
     platform::WindowId id_ = 0;
+};
+
+// `title` with this process's id behind it, so runs side by side never see each other's windows.
+QString UniqueTitle(const char* title);
+
+// A test on the shared display with a window service connected to it; skipped when no display
+// is given. A fixture that derives returns from its own SetUp when this one skipped or failed.
+class OnTestDisplay : public ::testing::Test {
+protected:
+    void SetUp() override;
+
+    std::unique_ptr<platform::XcbWindowService> windows;
 };

@@ -16,6 +16,19 @@ QByteArray TestDisplay() {
     return qgetenv("BRINDLECOVE_TEST_DISPLAY");
 }
 
+QString UniqueTitle(const char* title) {
+    return QString::fromUtf8(title) + QLatin1Char('-') +
+           QString::number(QCoreApplication::applicationPid());
+}
+
+void OnTestDisplay::SetUp() {
+    if (TestDisplay().isEmpty())
+        GTEST_SKIP() << "BRINDLECOVE_TEST_DISPLAY is not set: no X display for window tests "
+                        "(scripts/test starts one)";
+    windows = std::make_unique<platform::XcbWindowService>(TestDisplay());
+    ASSERT_TRUE(windows->error().isEmpty()) << windows->error().toStdString();
+}
+
 bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit) {
     QElapsedTimer clock;
     clock.start();
