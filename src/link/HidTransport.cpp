@@ -23,11 +23,12 @@ int HidTransport::FindTheHid() {
         const platform::HidrawOpenResult opened = bus_.Open(node.devicePath);
         if (opened.fd < 0) {
             if (opened.denied)
-                logOnce(node.devicePath + QStringLiteral("|open"),
-                        Tr(state_, "找到看门狗 ", "Found the watchdog at ") + node.devicePath +
-                            Tr(state_, "，但无法打开：", ", but cannot open it: ") + opened.reason +
-                            Tr(state_, "。请安装 udev 规则 (见 README)。",
-                               ". Install the udev rule (see README)."));
+                told_.Say(node.devicePath + QStringLiteral("|open"), log_,
+                          Tr(state_, "找到看门狗 ", "Found the watchdog at ") + node.devicePath +
+                              Tr(state_, "，但无法打开：", ", but cannot open it: ") +
+                              opened.reason +
+                              Tr(state_, "。请安装 udev 规则 (见 README)。",
+                                 ". Install the udev rule (see README)."));
             continue;
         }
         state_.HidHandle = opened.fd;
@@ -52,10 +53,10 @@ void HidTransport::ReadHidCaps() {
             reinterpret_cast<const std::uint8_t*>(descriptor->constData()),
             static_cast<std::size_t>(descriptor->size()));
     if (!length) {
-        logOnce(matched_.devicePath + QStringLiteral("|caps"),
-                Tr(state_, "无法读取看门狗的报告描述符 ",
-                   "Cannot read the watchdog's report descriptor ") +
-                    matched_.devicePath);
+        told_.Say(matched_.devicePath + QStringLiteral("|caps"), log_,
+                  Tr(state_, "无法读取看门狗的报告描述符 ",
+                     "Cannot read the watchdog's report descriptor ") +
+                      matched_.devicePath);
         return;
     }
     state_.HidCaps.OutputReportByteLength = *length;
@@ -79,12 +80,4 @@ void HidTransport::CloseHidHandles() {
         bus_.Close(state_.HidReadHandle);
         state_.HidReadHandle = -1;
     }
-}
-
-void HidTransport::logOnce(const QString& key, const QString& message) {
-    if (told_.contains(key))
-        return;
-    told_.insert(key);
-    if (log_)
-        log_(message);
 }

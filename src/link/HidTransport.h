@@ -1,9 +1,9 @@
 #pragma once
 
 #include "core/MonitorState.h"
+#include "link/SaidOnce.h"
 #include "platform/HidrawBus.h"
 
-#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -28,11 +28,9 @@ public:
     void CloseHidHandles();
 
 private:
-    void logOnce(const QString& key, const QString& message);
-
     MonitorState& state_;
     platform::HidrawBus& bus_;
     Notify log_;
     platform::HidrawNode matched_;
-    QSet<QString> told_;
+    SaidOnce told_;
 };

@@ -41,9 +41,9 @@ int SerialPort::OpenPort(const QString& portName, const QString& settings) {
 
     const std::optional<platform::LineSettings> line = ParseSettings(settings);
     if (!line) {
-        showOnce(device + QStringLiteral("|dcb"), QStringLiteral("无效设备 DCB 块 ") + settings +
-                                                      QStringLiteral(" 错误: ") +
-                                                      QString::number(kInvalidSettingsError));
+        told_.Say(device + QStringLiteral("|dcb"), messageBox_,
+                  QStringLiteral("无效设备 DCB 块 ") + settings + QStringLiteral(" 错误: ") +
+                      QString::number(kInvalidSettingsError));
         return 0;
     }
 
@@ -57,38 +57,26 @@ int SerialPort::OpenPort(const QString& portName, const QString& settings) {
     case Outcome::Busy:
         return 0;
     case Outcome::Denied:
-        if (!told_.contains(device)) {
-            told_.insert(device);
-            if (log_)
-                log_(Tr(state_, "无法打开串口 ", "Cannot open the serial port ") + device +
-                     QStringLiteral(": ") + result.reason +
-                     Tr(state_, "。串口需要 dialout 组的权限。",
-                        ". Serial ports need the dialout group."));
-        }
+        told_.Say(device, log_,
+                  Tr(state_, "无法打开串口 ", "Cannot open the serial port ") + device +
+                      QStringLiteral(": ") + result.reason +
+                      Tr(state_, "。串口需要 dialout 组的权限。",
+                         ". Serial ports need the dialout group."));
         return 0;
     case Outcome::TerminalRefused:
         line_.close();
-        showOnce(device + QStringLiteral("|timeouts"), QStringLiteral("端口超时设定无效 ") +
-                                                           portName + QStringLiteral(" 错误: ") +
-                                                           QString::number(result.errorCode));
+        told_.Say(device + QStringLiteral("|timeouts"), messageBox_,
+                  QStringLiteral("端口超时设定无效 ") + portName + QStringLiteral(" 错误: ") +
+                      QString::number(result.errorCode));
         return 0;
     case Outcome::LineRefused:
         line_.close();
-        showOnce(device + QStringLiteral("|dcb"), QStringLiteral("无效设备 DCB 块 ") + settings +
-                                                      QStringLiteral(" 错误: ") +
-                                                      QString::number(result.errorCode));
+        told_.Say(device + QStringLiteral("|dcb"), messageBox_,
+                  QStringLiteral("无效设备 DCB 块 ") + settings + QStringLiteral(" 错误: ") +
+                      QString::number(result.errorCode));
         return 0;
     }
     return 0;
-}
-
-void SerialPort::showOnce(const QString& key, const QString& message) {
-    // The search comes back to the same port every 1.6 s; one box per port and kind is enough.
-    if (told_.contains(key))
-        return;
-    told_.insert(key);
-    if (messageBox_)
-        messageBox_(message);
 }
 
 void SerialPort::ClosePort() {

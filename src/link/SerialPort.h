@@ -1,10 +1,10 @@
 #pragma once
 
 #include "core/MonitorState.h"
+#include "link/SaidOnce.h"
 #include "link/SerialPortMap.h"
 #include "platform/SerialLine.h"
 
-#include <QSet>
 #include <QString>
 
 #include <array>
@@ -40,13 +40,11 @@ public:
     std::array<std::uint8_t, kBufferSize> CommBuffer{};
 
 private:
-    void showOnce(const QString& key, const QString& message);
-
     const MonitorState& state_;
     platform::SerialLine& line_;
     SerialPortMap map_;
     Notify messageBox_;
     Notify log_;
     QString held_;
-    QSet<QString> told_;
+    SaidOnce told_; // one box, or log line, per port and kind
 };
