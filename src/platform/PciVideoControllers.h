@@ -8,7 +8,7 @@ namespace platform {
 class PciVideoControllers final : public VideoControllers {
 public:
     // `sysfsRoot` is the folder that holds bus/pci (normally /sys).
-    explicit PciVideoControllers(QString sysfsRoot = QStringLiteral("/sys"));
+    explicit PciVideoControllers(QString sysfsRoot);
 
     std::optional<QStringList> List(QString* error) override;
     std::optional<int> Count(QString* error) override;

@@ -25,6 +25,19 @@
 #include <QCoreApplication>
 #include <QDir>
 
+namespace {
+
+// The roots the environment names, else the machine's own.
+QString SysfsRoot(const Environment& env) {
+    return env.sysfsRoot.isEmpty() ? QStringLiteral("/sys") : env.sysfsRoot;
+}
+
+QString DevfsRoot(const Environment& env) {
+    return env.devfsRoot.isEmpty() ? QStringLiteral("/dev") : env.devfsRoot;
+}
+
+} // namespace
+
 ClientApp::ClientApp(Environment env, Clock clock, QObject* parent)
     : QObject(parent), env_(std::move(env)), clock_(std::move(clock)),
       runLog_(state_, logBox_, QDir(env_.home).filePath(QStringLiteral("RunLog.txt")), clock_),
@@ -68,9 +81,7 @@ void ClientApp::buildLink() {
             tellUser(text);
     };
     serialLine_ = std::make_unique<platform::QtSerialLine>();
-    hidrawBus_ = std::make_unique<platform::LinuxHidrawBus>(
-        env_.sysfsRoot.isEmpty() ? QStringLiteral("/sys") : env_.sysfsRoot,
-        env_.devfsRoot.isEmpty() ? QStringLiteral("/dev") : env_.devfsRoot);
+    hidrawBus_ = std::make_unique<platform::LinuxHidrawBus>(SysfsRoot(env_), DevfsRoot(env_));
     serialPort_ = std::make_unique<SerialPort>(
         state_, *serialLine_, SerialPortMap(SerialPortMap::ParseList(env_.serialPorts)), messageBox,
         log);
@@ -96,8 +107,7 @@ void ClientApp::buildLink() {
 
 void ClientApp::buildChecks() {
     EndProgram = [] { platform::EndProcessNow(0); };
-    videoControllers_ = std::make_unique<platform::PciVideoControllers>(
-        env_.sysfsRoot.isEmpty() ? QStringLiteral("/sys") : env_.sysfsRoot);
+    videoControllers_ = std::make_unique<platform::PciVideoControllers>(SysfsRoot(env_));
     setHostResolver(std::make_unique<platform::QtHostResolver>());
     videoWatch_ = std::make_unique<VideoCardWatch>(state_, runLog_, *videoControllers_);
     supervision_ = std::make_unique<SupervisionTick>(
