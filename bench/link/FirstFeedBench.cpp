@@ -1,14 +1,9 @@
 // The time from start to the first feed byte at the board, with the board on the port the first
 // pass reaches last (COM0: the first pass runs COM1 to COM15, then COM0). Real timers at their
 // real intervals: Timer1 50 ms, TMRComm 1000 ms.
+#include "BenchLinkParts.h"
 #include "BenchPty.h"
-#include "core/LogBox.h"
-#include "core/RunLog.h"
-#include "link/HidTransport.h"
 #include "link/LinkSearch.h"
-#include "link/SerialPort.h"
-#include "platform/LinuxHidrawBus.h"
-#include "platform/QtSerialLine.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -42,15 +37,8 @@ Result Run(bool othersSilent) {
         }
     }
 
-    MonitorState state;
-    state.Language = 1;
-    state.TimeoutUnits = 18;
-    MemoryLogBox box;
-    RunLog log(state, box, dir + QStringLiteral("/RunLog.txt"));
-    platform::QtSerialLine line;
-    platform::LinuxHidrawBus bus(dir + QStringLiteral("/sys"), dir + QStringLiteral("/dev"));
-    SerialPort serial(state, line, SerialPortMap(ports), nullptr, nullptr);
-    HidTransport hid(state, bus, nullptr);
+    BenchLinkParts parts(ports, dir);
+    parts.state.TimeoutUnits = 18;
 
     QTimer timer1;
     QTimer tmrComm;
@@ -58,7 +46,7 @@ Result Run(bool othersSilent) {
     tmrComm.setInterval(1000);
     Result result;
     QElapsedTimer clock;
-    LinkSearch link(state, log, serial, hid,
+    LinkSearch link(parts.state, parts.log, parts.serial, parts.hid,
                     {[&] {
                          timer1.stop();
                          tmrComm.start();

@@ -1,14 +1,9 @@
 // The time of one Timer1 tick of the link search with 16 ports that never answer: 8 missing
 // devices and 8 silent pseudo-terminals, plus a few foreign HID devices in the hidraw tree.
+#include "BenchLinkParts.h"
 #include "BenchPty.h"
 #include "HidTree.h"
-#include "core/LogBox.h"
-#include "core/RunLog.h"
-#include "link/HidTransport.h"
 #include "link/LinkSearch.h"
-#include "link/SerialPort.h"
-#include "platform/LinuxHidrawBus.h"
-#include "platform/QtSerialLine.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -29,15 +24,8 @@ struct Figures {
 };
 
 Figures Measure(const QStringList& ports, const QString& root, int ticks) {
-    MonitorState state;
-    state.Language = 1;
-    MemoryLogBox box;
-    RunLog log(state, box, root + QStringLiteral("/RunLog.txt"));
-    platform::QtSerialLine line;
-    platform::LinuxHidrawBus bus(root + QStringLiteral("/sys"), root + QStringLiteral("/dev"));
-    SerialPort serial(state, line, SerialPortMap(ports), nullptr, nullptr);
-    HidTransport hid(state, bus, nullptr);
-    LinkSearch link(state, log, serial, hid, {}, nullptr);
+    BenchLinkParts parts(ports, root);
+    LinkSearch link(parts.state, parts.log, parts.serial, parts.hid, {}, nullptr);
 
     std::vector<double> us;
     us.reserve(static_cast<std::size_t>(ticks));

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "core/LogBox.h"
+#include "core/MonitorState.h"
+#include "core/RunLog.h"
+#include "link/HidTransport.h"
+#include "link/SerialPort.h"
+#include "platform/LinuxHidrawBus.h"
+#include "platform/QtSerialLine.h"
+
+#include <QString>
+#include <QStringList>
+
+// What a link search runs on, wired as the client wires it, in English: the serial layer over
+// `ports`, the hidraw tree under `root`/sys and `root`/dev, the run log in `root`.
+struct BenchLinkParts {
+    BenchLinkParts(const QStringList& ports, const QString& root)
+        : log(state, box, root + QStringLiteral("/RunLog.txt")),
+          bus(root + QStringLiteral("/sys"), root + QStringLiteral("/dev")),
+          serial(state, line, SerialPortMap(ports), nullptr, nullptr), hid(state, bus, nullptr) {
+        state.Language = 1;
+    }
+
+    MonitorState state;
+    MemoryLogBox box;
+    RunLog log;
+    platform::QtSerialLine line;
+    platform::LinuxHidrawBus bus;
+    SerialPort serial;
+    HidTransport hid;
+};
