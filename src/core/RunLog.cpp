@@ -1,6 +1,7 @@
 #include "core/RunLog.h"
 
 #include "core/Language.h"
+#include "core/TimeStamp.h"
 #include "platform/FileSync.h"
 
 #include <QFile>
@@ -11,8 +12,7 @@ RunLog::RunLog(MonitorState& state, LogBox& box, QString filePath, Clock clock)
 void RunLog::WriteLog(const QString& message) {
     box_.append(message + QStringLiteral("\r\n"));
 
-    QString line = QStringLiteral("[") + clock_().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) +
-                   QStringLiteral("] : ") + message;
+    QString line = QStringLiteral("[") + TimeStampText(clock_()) + QStringLiteral("] : ") + message;
     if (state_.LogStarted == 0) {
         state_.LogStarted = 1;
         line.prepend(QStringLiteral("\r\n"));
@@ -43,7 +43,9 @@ void RunLog::SyncToDisk() {
         reportFileProblem(error);
 }
 
-void RunLog::Clear() { box_.setText(QString()); }
+void RunLog::Clear() {
+    box_.setText(QString());
+}
 
 void RunLog::reportFileProblem(const QString& what) {
     // Said once per run: a log that cannot be written must not flood the box it falls back on.

@@ -1,6 +1,7 @@
 #include "core/RunTimeDisplay.h"
 
 #include "core/Language.h"
+#include "core/TimeStamp.h"
 
 namespace RunTimeDisplay {
 
@@ -17,8 +18,7 @@ QString HoursMinutesSeconds(std::uint8_t language, std::int64_t seconds) {
 } // namespace
 
 QString LastBootText(std::uint8_t language, const QDateTime& startTime) {
-    return Tr(language, "最后开机时间：", "Date of Last Boot: ") +
-           startTime.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return Tr(language, "最后开机时间：", "Date of Last Boot: ") + TimeStampText(startTime);
 }
 
 QString RunningTimeText(std::uint8_t language, std::int32_t runSeconds,
