@@ -98,10 +98,7 @@ void ClientApp::buildLink() {
                                   timer1_.start();
                               }};
     link_ = std::make_unique<LinkSearch>(state_, runLog_, *serialPort_, *hidTransport_, timers,
-                                         [this](const QString& text) {
-                                             if (view_)
-                                                 view_->setStatusText(text);
-                                         });
+                                         [this](const QString& text) { showStatus(text); });
     SendResetCommand = [this] { link_->SendResetCommand(); };
 }
 
@@ -135,10 +132,7 @@ void ClientApp::setWindowService(std::unique_ptr<platform::WindowService> window
             [this] { return view_ ? view_->nativeWindowId() : 0u; },
             [] { return WindowCaption(); },
             [this](const QString& title) { settings_.setTextAppname(title); },
-            [this](const QString& text) {
-                if (view_)
-                    view_->setStatusText(text);
-            },
+            [this](const QString& text) { showStatus(text); },
             [this](bool green) { settings_.setAutoGetGreen(green); },
             [this](bool running) {
                 if (running)
@@ -285,6 +279,11 @@ void ClientApp::applyLanguageTable(bool startUpOnlyRows) {
         if (LanguageTable::SetByStartUpOnly(row) == startUpOnlyRows)
             view_->setLanguageText(row, LanguageTable::Text(row, state_.Language));
     }
+}
+
+void ClientApp::showStatus(const QString& text) {
+    if (view_)
+        view_->setStatusText(text);
 }
 
 void ClientApp::tellUser(const QString& message) {

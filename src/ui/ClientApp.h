@@ -139,6 +139,8 @@ private:
     void buildLink();
     void buildChecks();
     void applyLanguageTable(bool startUpOnlyRows);
+    // The status line Label2; the link search and the title capture write it.
+    void showStatus(const QString& text);
     void tellUser(const QString& message);
 
     Environment env_;
