@@ -7,9 +7,9 @@
 // Needs an X display with a window manager: BRINDLECOVE_TEST_DISPLAY, else DISPLAY.
 
 #include "../link/BenchPty.h"
+#include "app/ClientApp.h"
 #include "platform/HostResolver.h"
 #include "platform/XcbWindowService.h"
-#include "ui/ClientApp.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

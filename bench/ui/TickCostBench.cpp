@@ -4,7 +4,7 @@
 //
 // Usage: brindlecove-bench-tick [iterations]
 
-#include "ui/ClientApp.h"
+#include "app/ClientApp.h"
 #include "ui/FrmSerial.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "ui/FrmSerial.h"
 
-#include "ui/ClientApp.h"
+#include "app/ClientApp.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>

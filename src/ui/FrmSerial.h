@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/ClientView.h"
+#include "app/ClientView.h"
 #include "ui/TextLogBox.h"
 
 #include <QWidget>

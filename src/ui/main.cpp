@@ -1,10 +1,10 @@
+#include "app/ClientApp.h"
+#include "app/Environment.h"
 #include "core/Language.h"
 #include "platform/Privileges.h"
 #include "platform/TerminationSignal.h"
-#include "ui/ClientApp.h"
-#include "ui/Environment.h"
 #include "ui/FrmSerial.h"
-#include "web/WebEngineBrowser.h"
+#include "ui/WebEngineBrowser.h"
 
 #include <QApplication>
 #include <QSysInfo>

@@ -1,8 +1,8 @@
 #include "../link/HidBoard.h"
 #include "../link/PtyBoard.h"
+#include "app/ClientApp.h"
 #include "link/SerialPort.h"
 #include "support/TempHome.h"
-#include "ui/ClientApp.h"
 #include "ui/FrmSerial.h"
 
 #include <QLabel>

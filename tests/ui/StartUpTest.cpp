@@ -1,6 +1,6 @@
+#include "app/ClientApp.h"
 #include "support/ConfigExamples.h"
 #include "support/TempHome.h"
-#include "ui/ClientApp.h"
 #include "ui/FrmSerial.h"
 
 #include <QCheckBox>

@@ -1,8 +1,8 @@
 #include "../link/PtyBoard.h"
+#include "app/ClientApp.h"
 #include "checks/FakePciTree.h"
 #include "link/SerialPort.h"
 #include "support/TempHome.h"
-#include "ui/ClientApp.h"
 #include "ui/FrmSerial.h"
 
 #include <QCoreApplication>

@@ -1,9 +1,9 @@
 #include "support/HttpTestServer.h"
 
+#include "ui/WebEngineBrowser.h"
 #include "web/NetworkBrowser.h"
 #include "web/UsageReport.h"
 #include "web/VendorPages.h"
-#include "web/WebEngineBrowser.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "ui/TitleCapture.h"
+#include "app/TitleCapture.h"
 #include "platform/XcbWindowService.h"
 #include "support/X11TestSupport.h"
 

@@ -1,4 +1,4 @@
-#include "web/WebEngineBrowser.h"
+#include "ui/WebEngineBrowser.h"
 
 #include <QWebEngineSettings>
 

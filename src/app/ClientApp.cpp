@@ -1,5 +1,6 @@
-#include "ui/ClientApp.h"
+#include "app/ClientApp.h"
 
+#include "app/TitleCapture.h"
 #include "checks/AppLivenessCheck.h"
 #include "checks/HostCheck.h"
 #include "checks/VideoCardWatch.h"
@@ -18,7 +19,6 @@
 #include "platform/QtHostResolver.h"
 #include "platform/QtSerialLine.h"
 #include "platform/XcbWindowService.h"
-#include "ui/TitleCapture.h"
 #include "web/DeviceSerial.h"
 #include "web/NetworkBrowser.h"
 

@@ -1,4 +1,4 @@
-#include "ui/LanguageTable.h"
+#include "app/LanguageTable.h"
 
 #include "config/ExampleHostName.h"
 #include "core/Language.h"

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "app/LanguageTable.h"
 #include "core/LogBox.h"
-#include "ui/LanguageTable.h"
 
 #include <QString>
 

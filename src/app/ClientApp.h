@@ -1,13 +1,13 @@
 #pragma once
 
+#include "app/ClientView.h"
+#include "app/Environment.h"
 #include "config/ConfigFile.h"
 #include "config/SettingsControls.h"
 #include "core/LogBox.h"
 #include "core/MonitorState.h"
 #include "core/RunLog.h"
 #include "platform/NetworkInterfaces.h"
-#include "ui/ClientView.h"
-#include "ui/Environment.h"
 #include "web/BrowserView.h"
 #include "web/UpdateDownload.h"
 #include "web/VendorPages.h"

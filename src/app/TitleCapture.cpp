@@ -1,4 +1,4 @@
-#include "ui/TitleCapture.h"
+#include "app/TitleCapture.h"
 
 #include "core/Language.h"
 
