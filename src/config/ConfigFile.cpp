@@ -106,8 +106,8 @@ void ConfigFile::applyDefaults() {
 }
 
 void ConfigFile::saveAfterDefaults(const QByteArray& oldBytes) {
+    const QString backup = filePath_ + QStringLiteral(".bak");
     if (!oldBytes.isEmpty()) {
-        const QString backup = filePath_ + QStringLiteral(".bak");
         QString error;
         if (!platform::ReplaceFile(backup, oldBytes, &error)) {
             // Without the copy the old file stays as it is.
@@ -117,13 +117,13 @@ void ConfigFile::saveAfterDefaults(const QByteArray& oldBytes) {
             startUpSaveFailed_ = true;
             return;
         }
-        if (log_)
-            log_(Tr(state_, "设置文件缺少 timeout 项，已按窗口中的设置重写；原文件保存为 ",
-                    "The settings file has no timeout key and is written anew from the window; the "
-                    "old file is kept as ") +
-                 QFileInfo(backup).fileName());
     }
     startUpSaveFailed_ = !SaveConfig();
+    if (!startUpSaveFailed_ && !oldBytes.isEmpty() && log_)
+        log_(Tr(state_, "设置文件缺少 timeout 项，已按窗口中的设置重写；原文件保存为 ",
+                "The settings file has no timeout key and is written anew from the window; the "
+                "old file is kept as ") +
+             QFileInfo(backup).fileName());
 }
 
 std::optional<SettingId> ConfigFile::UnstorableValue(const SettingsControls& controls) {
