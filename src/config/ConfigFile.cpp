@@ -40,8 +40,10 @@ void ConfigFile::LoadConfig() {
 
 void ConfigFile::removeLeftovers() {
     const QFileInfo info(filePath_);
-    const QRegularExpression leftover(
-        QStringLiteral("^%1\\.[A-Za-z0-9]{6}$").arg(QRegularExpression::escape(info.fileName())));
+    // The new file of a save is named with six random letters and digits; six small letters alone
+    // are more likely a word of the user's ("config.inf.backup") and are left alone.
+    const QRegularExpression leftover(QStringLiteral("^%1\\.(?![a-z]{6}$)[A-Za-z0-9]{6}$")
+                                          .arg(QRegularExpression::escape(info.fileName())));
     QDir folder = info.dir();
     const QStringList names =
         folder.entryList({info.fileName() + QStringLiteral(".??????")},

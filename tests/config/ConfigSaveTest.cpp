@@ -126,12 +126,14 @@ TEST_F(SaveFixture, AFileLeftBesideItByAKilledSaveIsRemovedAtTheNextStart) {
     home.write("config.inf.k3Xq9Z", "timeout=3");
     home.write("config.inf.bak", "kept");
     home.write("config.inf.notes", "kept");
+    home.write("config.inf.backup", "kept");
     ConfigFile config = configIn(home.path());
     config.LoadConfig();
 
     EXPECT_FALSE(QFile::exists(home.file("config.inf.k3Xq9Z")));
     EXPECT_TRUE(QFile::exists(home.file("config.inf.bak")));
     EXPECT_TRUE(QFile::exists(home.file("config.inf.notes")));
+    EXPECT_TRUE(QFile::exists(home.file("config.inf.backup")));
     EXPECT_EQ(state.TimeoutUnits, 30);
     EXPECT_TRUE(reports.isEmpty());
 }
