@@ -34,8 +34,11 @@ QString Understood(const SettingKey& key, const std::optional<QString>& value,
     const QString name = QString::fromLatin1(key.name);
     const QString shown = value ? *value : QString::fromLatin1(key.defaultText);
     QString line = name + u'=' + shown + QStringLiteral(": ");
+    // Texts in quotes, so that an empty default shows.
+    const QString defaultShown =
+        key.kind == SettingKind::Text ? QStringLiteral("\"%1\"").arg(shown) : shown;
     if (!value)
-        line = name + QStringLiteral(" (missing, default ") + shown + QStringLiteral("): ");
+        line = name + QStringLiteral(" (missing, default ") + defaultShown + QStringLiteral("): ");
     switch (key.kind) {
     case SettingKind::Seconds: {
         const int units = TimeoutUnits(shown);
@@ -82,7 +85,7 @@ QString Understood(const SettingKey& key, const std::optional<QString>& value,
                          ? QStringLiteral("timeout is missing: start-up would apply the default "
                                           "time-out and restart days and write the file anew, the "
                                           "old one kept as config.inf.bak")
-                         : name + QStringLiteral(" is missing: the default ") + shown +
+                         : name + QStringLiteral(" is missing: the default ") + defaultShown +
                                QStringLiteral(" applies"));
     return line;
 }

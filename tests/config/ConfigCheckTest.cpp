@@ -55,7 +55,7 @@ INSTANTIATE_TEST_SUITE_P(Files, ConfigCheck, ::testing::Values(
     CheckCase{"soundEnglishFile", kEnglishConfig, true, "TimedRestartDays=7: a restart every 7 days"},
     CheckCase{"missingAppName",
               QByteArray(kFirstStartConfig).replace("AppName=;//被监控的程序名称\r\n", ""), false,
-              "AppName is missing: the default  applies"},
+              "AppName is missing: the default \"\" applies"},
     CheckCase{"missingTimeout",
               QByteArray(kFirstStartConfig).replace("timeout=180;", "").replace("超时", ""), false,
               "old one kept as config.inf.bak"},
