@@ -10,19 +10,35 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     MonitorState state;
     state.Language = 1;
     SettingsControls controls(state);
-    // A folder that never exists: the defaults' save fails fast and is only reported.
+    // A folder that never exists: nothing is written even by mistake.
     ConfigFile config(state, controls, QStringLiteral("/proc/brindlecove-fuzz/config.inf"),
                       [](const QString&) {});
-    state.ConfigText = ConfigText::JoinListFields(ConfigText::Decode(bytes));
-    config.ParseConfig();
+    state.ConfigText = ConfigText::JoinLines(ConfigText::Decode(bytes));
+    config.ApplySettings(ParseConfig(state.ConfigText));
 
-    // What a file may never do to the controls.
+    // What a file may never do to the controls and the feed.
     if (controls.tmoutPosition() < SettingsControls::kTmoutMin ||
         controls.tmoutPosition() > SettingsControls::kTmoutMax ||
+        state.TimeoutUnits < SettingsControls::kTmoutMin ||
+        state.TimeoutUnits > SettingsControls::kTmoutMax ||
         controls.timedRstPosition() < SettingsControls::kTimedRstMin ||
         controls.timedRstPosition() > SettingsControls::kTimedRstMax ||
         (controls.checkVideoCard() != 0 && controls.checkVideoCard() != 1) ||
         state.AppName.contains(u';') || state.HttpName.contains(u';'))
         std::abort();
+    // What was read, saved, reads back the same (unless a value holds a key's name, which the
+    // search by name cannot tell from the key).
+    bool holdsAKeyName = false;
+    for (const SettingKey& value : kSettingKeys)
+        for (const SettingKey& key : kSettingKeys)
+            holdsAKeyName = holdsAKeyName || controls.valueText(value.id).contains(KeyName(key.id));
+    if (!holdsAKeyName && !ConfigFile::UnstorableValue(controls)) {
+        const QString saved =
+            ConfigText::JoinLines(ConfigFile::BuildFileText(state.Language, controls));
+        const ConfigSettings again = ParseConfig(saved);
+        for (const SettingKey& key : kSettingKeys)
+            if (again.value(key.id) != controls.valueText(key.id))
+                std::abort();
+    }
     return 0;
 }

@@ -41,8 +41,10 @@ QString DevfsRoot(const Environment& env) {
 ClientApp::ClientApp(Environment env, Clock clock, QObject* parent)
     : QObject(parent), env_(std::move(env)), clock_(std::move(clock)),
       runLog_(state_, logBox_, QDir(env_.home).filePath(QStringLiteral("RunLog.txt")), clock_),
-      config_(state_, settings_, QDir(env_.home).filePath(QStringLiteral("config.inf")),
-              [this](const QString& message) { tellUser(message); }) {
+      config_(
+          state_, settings_, QDir(env_.home).filePath(QStringLiteral("config.inf")),
+          [this](const QString& message) { tellUser(message); },
+          [this](const QString& line) { runLog_.WriteLog(line); }) {
     timer1_.setInterval(kTimer1Interval);
     tmrComm_.setInterval(kTMRCommInterval);
     timer2_.setInterval(kTimer2Interval);
@@ -218,7 +220,8 @@ void ClientApp::StartUp() {
     }
     RefreshStatus();
     state_.State = StateNormal;
-    settings_.setSaveEnabled(false);
+    // A default save that failed leaves Save to try again.
+    settings_.setSaveEnabled(config_.startUpSaveFailed());
     if (!env_.vendorHost.isEmpty()) {
         if (!browser_) {
             ownBrowser_ = std::make_unique<NetworkBrowser>();

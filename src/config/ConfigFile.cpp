@@ -3,19 +3,22 @@
 #include "config/ConfigText.h"
 #include "config/ExampleHostName.h"
 #include "core/Language.h"
+#include "platform/FileSync.h"
 
+#include <QDir>
 #include <QFile>
-#include <QSaveFile>
-
-#include <cmath>
+#include <QFileInfo>
+#include <QRegularExpression>
 
 ConfigFile::ConfigFile(MonitorState& state, SettingsControls& controls, QString filePath,
-                       Reporter report)
+                       Reporter report, Reporter log)
     : state_(state), controls_(controls), filePath_(std::move(filePath)),
-      report_(std::move(report)) {}
+      report_(std::move(report)), log_(std::move(log)) {}
 
 void ConfigFile::LoadConfig() {
     readFailed_ = false;
+    startUpSaveFailed_ = false;
+    removeLeftovers();
     QByteArray bytes;
     // A missing file reads as empty; the defaults then create it.
     if (QFile::exists(filePath_)) {
@@ -28,42 +31,62 @@ void ConfigFile::LoadConfig() {
             bytes = file.readAll();
         }
     }
-    state_.ConfigText = ConfigText::JoinListFields(ConfigText::Decode(bytes));
-    ParseConfig();
+    state_.ConfigText = ConfigText::JoinLines(ConfigText::Decode(bytes));
+    const ConfigSettings settings = ParseConfig(state_.ConfigText);
+    ApplySettings(settings);
+    if (!settings.value(SettingId::Timeout) && !readFailed_)
+        saveAfterDefaults(bytes);
 }
 
-void ConfigFile::ParseConfig() {
-    using namespace ConfigText;
-    const QString& text = state_.ConfigText;
+void ConfigFile::removeLeftovers() {
+    const QFileInfo info(filePath_);
+    // The new file of a save is named with six random letters and digits; six small letters alone
+    // are more likely a word of the user's ("config.inf.backup") and are left alone.
+    const QRegularExpression leftover(QStringLiteral("^%1\\.(?![a-z]{6}$)[A-Za-z0-9]{6}$")
+                                          .arg(QRegularExpression::escape(info.fileName())));
+    QDir folder = info.dir();
+    const QStringList names =
+        folder.entryList({info.fileName() + QStringLiteral(".??????")},
+                         QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString& name : names) {
+        if (!leftover.match(name).hasMatch())
+            continue;
+        QFile file(folder.filePath(name));
+        if (!file.remove())
+            report_(Tr(state_, "无法删除残留文件 ", "Cannot remove the leftover file ") +
+                    file.fileName() + QStringLiteral(": ") + file.errorString());
+    }
+}
 
-    if (const auto value = FindKeyValue(text, QStringLiteral("timeout"))) {
-        const auto units = ClampTo<std::int16_t>(std::floor(ReadNumber(*value) / 10));
-        state_.TimeoutUnits = units;
+void ConfigFile::ApplySettings(const ConfigSettings& settings) {
+    if (const auto& value = settings.value(SettingId::Timeout)) {
+        const std::int16_t written = TimeoutUnitsAsWritten(*value);
+        state_.TimeoutUnits = TimeoutUnits(*value);
         controls_.setTextTmout(*value);
-        if (units >= SettingsControls::kTmoutMin && units <= SettingsControls::kTmoutMax)
-            controls_.setTmoutPosition(units);
+        if (written >= SettingsControls::kTmoutMin && written <= SettingsControls::kTmoutMax)
+            controls_.setTmoutPosition(written);
     } else {
-        ApplyDefaultConfig();
+        applyDefaults();
     }
 
-    if (const auto value = FindKeyValue(text, QStringLiteral("autorun")))
+    if (const auto& value = settings.autorun)
         state_.AutorunText = *value;
 
     state_.AppName.clear();
-    if (const auto value = FindKeyValue(text, QStringLiteral("AppName"))) {
+    if (const auto& value = settings.value(SettingId::AppName)) {
         state_.AppName = *value;
         controls_.setTextAppname(*value);
     }
 
     state_.HttpName.clear();
-    if (const auto value = FindKeyValue(text, QStringLiteral("HttpName"))) {
+    if (const auto& value = settings.value(SettingId::HttpName)) {
         state_.HttpName = *value;
         controls_.setTextHttpName(*value);
     }
 
     state_.TimedRestartDays = 0;
-    if (const auto value = FindKeyValue(text, QStringLiteral("TimedRestartDays"))) {
-        const auto days = ClampTo<std::int32_t>(RoundHalfEven(ReadNumber(*value)));
+    if (const auto& value = settings.value(SettingId::TimedRestartDays)) {
+        const std::int32_t days = WholeNumber(*value);
         state_.TimedRestartDays = days;
         controls_.setTextTimedRst(QString::number(days));
         // Days above what the scroll bar holds stay in the state and the box only.
@@ -72,66 +95,83 @@ void ConfigFile::ParseConfig() {
     }
 
     // 0 and 1 set the check box; any other number leaves it as it is.
-    if (const auto value = FindKeyValue(text, QStringLiteral("VideoCardMonitor")))
-        controls_.setCheckVideoCard(
-            static_cast<int>(ClampTo<std::int32_t>(RoundHalfEven(ReadNumber(*value)))));
-    if (const auto value = FindKeyValue(text, QStringLiteral("Check_Minimize")))
-        controls_.setCheckMinimize(
-            static_cast<int>(ClampTo<std::int32_t>(RoundHalfEven(ReadNumber(*value)))));
+    if (const auto& value = settings.value(SettingId::VideoCardMonitor))
+        controls_.setCheckVideoCard(static_cast<int>(WholeNumber(*value)));
+    if (const auto& value = settings.value(SettingId::Minimize))
+        controls_.setCheckMinimize(static_cast<int>(WholeNumber(*value)));
 }
 
-void ConfigFile::ApplyDefaultConfig() {
-    controls_.setTmoutPosition(18);
-    controls_.setTimedRstPosition(7);
-    if (!readFailed_)
-        SaveConfig();
+void ConfigFile::applyDefaults() {
+    controls_.setTmoutPosition(QByteArray(Key(SettingId::Timeout).defaultText).toInt() /
+                               kSecondsPerTimeoutUnit);
+    controls_.setTimedRstPosition(QByteArray(Key(SettingId::TimedRestartDays).defaultText).toInt());
+}
+
+void ConfigFile::saveAfterDefaults(const QByteArray& oldBytes) {
+    const QString backup = filePath_ + QStringLiteral(".bak");
+    if (!oldBytes.isEmpty()) {
+        QString error;
+        if (!platform::ReplaceFile(backup, oldBytes, &error)) {
+            // Without the copy the old file stays as it is.
+            report_(
+                Tr(state_, "无法保存设置文件的备份 ", "Cannot keep a copy of the settings file ") +
+                backup + QStringLiteral(": ") + error);
+            startUpSaveFailed_ = true;
+            return;
+        }
+    }
+    startUpSaveFailed_ = !SaveConfig();
+    if (!startUpSaveFailed_ && !oldBytes.isEmpty() && log_)
+        log_(Tr(state_, "设置文件缺少 timeout 项，已按窗口中的设置重写；原文件保存为 ",
+                "The settings file has no timeout key and is written anew from the window; the "
+                "old file is kept as ") +
+             QFileInfo(backup).fileName());
+}
+
+std::optional<SettingId> ConfigFile::UnstorableValue(const SettingsControls& controls) {
+    for (const SettingKey& key : kSettingKeys) {
+        const QString value = controls.valueText(key.id);
+        if (value.contains(u';') || value.contains(u'\r') || value.contains(u'\n'))
+            return key.id;
+    }
+    return std::nullopt;
 }
 
 bool ConfigFile::SaveConfig() {
+    // A ";" would end the value early and a line break split it: refused before anything changes.
+    if (const auto id = UnstorableValue(controls_)) {
+        report_(Tr(state_, "无法保存设置：", "Cannot save the settings: the value of ") +
+                KeyName(*id) +
+                Tr(state_, " 的值含有“;”或换行，config.inf 无法存放，请删去后再保存",
+                   " holds \";\" or a line break, which config.inf cannot store; remove it and "
+                   "save again"));
+        controls_.setSaveEnabled(true);
+        return false;
+    }
     controls_.setSaveEnabled(false);
     // Ends a title capture in progress; its timer stops with the colour.
     controls_.setAutoGetGreen(false);
 
-    const QByteArray bytes = BuildFileText(state_.Language, controls_).toUtf8();
-    QSaveFile file(filePath_);
-    // A folder that refuses new files but holds a writable config.inf is written in place.
-    file.setDirectWriteFallback(true);
-    const bool saved =
-        file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+    QString error;
+    const bool saved = platform::ReplaceFile(
+        filePath_, BuildFileText(state_.Language, controls_).toUtf8(), &error);
     if (!saved) {
         report_(Tr(state_, "无法保存设置文件 ", "Cannot save the settings file ") + filePath_ +
-                QStringLiteral(": ") + file.errorString());
+                QStringLiteral(": ") + error);
         controls_.setSaveEnabled(true);
     }
     return saved;
 }
 
 QString ConfigFile::BuildFileText(std::uint8_t language, const SettingsControls& controls) {
-    const QString exampleHost = QString::fromLatin1(kExampleHostName);
-    const QString lines[] = {
-        QStringLiteral("timeout=") + controls.textTmout() +
-            Tr(language, ";//超时复位时间，只能为10的整数，范围10-1270秒",
-               ";//Timeout reset time can only be 10 integers, range 10-1270 seconds"),
-        QStringLiteral("TimedRestartDays=") + controls.textTimedRst() +
-            Tr(language, ";//定时自动重启天数", ";//Auto restart days"),
-        QStringLiteral("HttpName=") + controls.textHttpName() +
-            Tr(language, ";//被监控的链接域名，不填表示不监控,如",
-               ";//The linked domain name is not filled to indicate that it is not "
-               "monitored,for example:") +
-            exampleHost,
-        QStringLiteral("AppName=") + controls.textAppname() +
-            Tr(language, ";//被监控的程序名称",
-               ";//Fill in the window title here, No fill means no monitoring"),
-        QStringLiteral("VideoCardMonitor=") + QString::number(controls.checkVideoCard()) +
-            Tr(language, ";//是否监控掉显卡，0不监控，1监控", ";"),
-        QStringLiteral("Check_Minimize=") + QString::number(controls.checkMinimize()) +
-            QStringLiteral(";//"),
-    };
     QString text;
-    for (const QString& line : lines) {
+    for (const SettingKey& key : kSettingKeys) {
         if (!text.isEmpty())
             text += QStringLiteral("\r\n");
-        text += line;
+        text += QString::fromLatin1(key.name) + u'=' + controls.valueText(key.id) +
+                Tr(language, key.commentChinese, key.commentEnglish);
+        if (key.commentEndsWithExampleHost)
+            text += QString::fromLatin1(kExampleHostName);
     }
     return text;
 }

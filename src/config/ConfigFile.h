@@ -1,5 +1,6 @@
 #pragma once
 
+#include "config/ConfigSettings.h"
 #include "config/SettingsControls.h"
 #include "core/MonitorState.h"
 
@@ -11,33 +12,45 @@
 // start-up into the settings controls and the state; written whole by Save.
 class ConfigFile {
 public:
-    // Where the user sees a problem with the file (the log box); called once per failed
-    // operation.
+    // Where the user sees a message: the log box for problems (once per failed operation), the
+    // run log for what start-up did to the file.
     using Reporter = std::function<void(const QString&)>;
 
-    ConfigFile(MonitorState& state, SettingsControls& controls, QString filePath, Reporter report);
+    ConfigFile(MonitorState& state, SettingsControls& controls, QString filePath, Reporter report,
+               Reporter log = {});
 
-    // Reads the file into ConfigText and applies it.
+    // Removes what a killed save left beside the file, reads it, applies it, and writes it anew
+    // when it lacks the timeout key (the old file kept as config.inf.bak).
     void LoadConfig();
-    // Applies ConfigText; applies and saves the defaults when it holds no "timeout" key.
-    void ParseConfig();
-    // Time-out 180 seconds and 7 days on the scroll bars, then Save.
-    void ApplyDefaultConfig();
-    // Writes the six lines from what the controls show. The file is replaced atomically: the new
-    // text goes into a file beside it, which is then renamed over it. False when it failed (said
-    // to the user, and Save stays enabled so that it can be tried again).
+    // Applies the settings to the state and the controls; a missing timeout takes the default
+    // time-out and restart period. Writes nothing.
+    void ApplySettings(const ConfigSettings& settings);
+    // Writes the six lines from what the controls show, whole or not at all. False when it failed
+    // or was refused (said to the user, and Save stays enabled so that it can be tried again).
     bool SaveConfig();
 
     // The whole file as SaveConfig writes it, for the given language.
     static QString BuildFileText(std::uint8_t language, const SettingsControls& controls);
 
+    // The key whose value the file cannot hold (";" or a line break), or none.
+    static std::optional<SettingId> UnstorableValue(const SettingsControls& controls);
+
+    // Start-up meant to write the file and could not: Save stays enabled for another try.
+    bool startUpSaveFailed() const { return startUpSaveFailed_; }
     const QString& filePath() const { return filePath_; }
 
 private:
+    void removeLeftovers();
+    void applyDefaults();
+    // Writes the defaults' file, after keeping the old bytes as config.inf.bak.
+    void saveAfterDefaults(const QByteArray& oldBytes);
+
     MonitorState& state_;
     SettingsControls& controls_;
     QString filePath_;
     Reporter report_;
+    Reporter log_;
     // An existing file that could not be read is not overwritten by the defaults.
     bool readFailed_ = false;
+    bool startUpSaveFailed_ = false;
 };

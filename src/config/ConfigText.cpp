@@ -10,8 +10,14 @@ namespace ConfigText {
 QString Decode(const QByteArray& bytes, bool* usedFallback) {
     if (usedFallback)
         *usedFallback = false;
-    QStringDecoder utf8(QStringConverter::Utf8);
-    QString text = utf8.decode(bytes);
+    // A byte-order mark names the encoding: a Windows editor's "Unicode" is UTF-16.
+    if (bytes.startsWith("\xFF\xFE"))
+        return QStringDecoder(QStringConverter::Utf16LE).decode(bytes.mid(2));
+    if (bytes.startsWith("\xFE\xFF"))
+        return QStringDecoder(QStringConverter::Utf16BE).decode(bytes.mid(2));
+    const QByteArray body = bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes;
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    QString text = utf8.decode(body);
     if (!utf8.hasError())
         return text;
     QStringDecoder gb18030("GB18030");
@@ -19,39 +25,13 @@ QString Decode(const QByteArray& bytes, bool* usedFallback) {
         return text; // no GB18030 codec: keep the UTF-8 reading with replacement characters
     if (usedFallback)
         *usedFallback = true;
-    return gb18030.decode(bytes);
+    return gb18030.decode(body);
 }
 
-QString JoinListFields(const QString& text) {
-    QString joined;
-    joined.reserve(text.size());
-    const qsizetype n = text.size();
-    qsizetype i = 0;
-    auto isLineEnd = [](QChar c) { return c == u'\r' || c == u'\n'; };
-    while (i < n) {
-        while (i < n && (text[i] == u' ' || text[i] == u'\t'))
-            ++i;
-        if (i < n && text[i] == u'"') {
-            qsizetype close = text.indexOf(u'"', i + 1);
-            if (close < 0)
-                close = n;
-            joined += QStringView(text).mid(i + 1, close - i - 1);
-            i = close + 1;
-            // Whatever stands between the closing quote and the delimiter is not part of it.
-            while (i < n && text[i] != u',' && !isLineEnd(text[i]))
-                ++i;
-        } else {
-            const qsizetype start = i;
-            while (i < n && text[i] != u',' && !isLineEnd(text[i]))
-                ++i;
-            joined += QStringView(text).mid(start, i - start);
-        }
-        if (i < n) {
-            if (text[i] == u'\r' && i + 1 < n && text[i + 1] == u'\n')
-                ++i;
-            ++i;
-        }
-    }
+QString JoinLines(const QString& text) {
+    QString joined = text;
+    joined.remove(u'\r');
+    joined.remove(u'\n');
     return joined;
 }
 

@@ -8,14 +8,14 @@
 // The text rules of config.inf, free of files and controls.
 namespace ConfigText {
 
-// The file's bytes as text: UTF-8, or GB18030 when the bytes are not valid UTF-8 (a file carried
-// over from a Chinese Windows PC). usedFallback tells which one was taken.
+// The file's bytes as text: UTF-16 (either order) or UTF-8 after a byte-order mark; else UTF-8,
+// or GB18030 when the bytes are not valid UTF-8 (a file carried over from a Chinese Windows PC).
+// usedFallback tells whether GB18030 was taken.
 QString Decode(const QByteArray& bytes, bool* usedFallback = nullptr);
 
-// Reads the text as list fields and joins them with nothing between: blanks at the start of a
-// field are skipped, a field in double quotes runs to its closing quote, any other field ends at
-// an ASCII comma or a line end, and the comma or line end itself is dropped.
-QString JoinListFields(const QString& text);
+// The lines run together with nothing between them: the line ends go, everything else (commas,
+// blanks, quotes) stays, so a value reads back exactly as it was written.
+QString JoinLines(const QString& text);
 
 // The value of a key: the text between the first "=" at or after the key's first occurrence and
 // the first ";" after that "=". Case matters. No key, no "=" or no ";" after it: absent.

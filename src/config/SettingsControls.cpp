@@ -71,6 +71,24 @@ void SettingsControls::setCheckMinimize(int value) {
     setSaveEnabled(true);
 }
 
+QString SettingsControls::valueText(SettingId id) const {
+    switch (id) {
+    case SettingId::Timeout:
+        return textTmout_;
+    case SettingId::TimedRestartDays:
+        return textTimedRst_;
+    case SettingId::HttpName:
+        return textHttpName_;
+    case SettingId::AppName:
+        return textAppname_;
+    case SettingId::VideoCardMonitor:
+        return QString::number(checkVideoCard_);
+    case SettingId::Minimize:
+        return QString::number(checkMinimize_);
+    }
+    return QString();
+}
+
 void SettingsControls::setSaveEnabled(bool enabled) {
     if (enabled == saveEnabled_)
         return;

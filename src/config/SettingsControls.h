@@ -1,5 +1,6 @@
 #pragma once
 
+#include "config/SettingKeys.h"
 #include "core/MonitorState.h"
 
 #include <QObject>
@@ -13,10 +14,10 @@ class SettingsControls : public QObject {
     Q_OBJECT
 
 public:
-    static constexpr int kTmoutMin = 1;
-    static constexpr int kTmoutMax = 127;
-    static constexpr int kTimedRstMin = 0;
-    static constexpr int kTimedRstMax = 99;
+    static constexpr int kTmoutMin = Key(SettingId::Timeout).min / kSecondsPerTimeoutUnit;
+    static constexpr int kTmoutMax = Key(SettingId::Timeout).max / kSecondsPerTimeoutUnit;
+    static constexpr int kTimedRstMin = Key(SettingId::TimedRestartDays).min;
+    static constexpr int kTimedRstMax = Key(SettingId::TimedRestartDays).max;
 
     explicit SettingsControls(MonitorState& state, QObject* parent = nullptr);
 
@@ -46,6 +47,9 @@ public:
     void setCheckVideoCard(int value);
     int checkMinimize() const { return checkMinimize_; }
     void setCheckMinimize(int value);
+
+    // What the control of a key shows, as config.inf stores it.
+    QString valueText(SettingId id) const;
 
     // Command_save: enabled by every handler, disabled by start-up and by Save.
     bool saveEnabled() const { return saveEnabled_; }

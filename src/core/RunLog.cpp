@@ -5,6 +5,7 @@
 #include "platform/FileSync.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 RunLog::RunLog(MonitorState& state, LogBox& box, QString filePath, Clock clock)
     : state_(state), box_(box), filePath_(std::move(filePath)), clock_(std::move(clock)) {}
@@ -18,17 +19,17 @@ void RunLog::WriteLog(const QString& message) {
         line.prepend(QStringLiteral("\r\n"));
     }
 
-    QFile file(filePath_);
-    if (!file.open(QIODevice::Append)) {
-        reportFileProblem(file.errorString());
-    } else {
-        // The length before the write decides whether the file goes after it.
-        const qint64 lengthBefore = file.size();
-        const QByteArray bytes = (line + QStringLiteral("\r\n")).toUtf8();
-        if (file.write(bytes) != bytes.size())
-            reportFileProblem(file.errorString());
-        file.close();
-        if (lengthBefore > kMaxFileBytes && !QFile::remove(filePath_))
+    // The length before the write decides whether the file goes after it.
+    qint64 lengthBefore = -1;
+    QString error;
+    if (!platform::AppendToFile(filePath_, (line + QStringLiteral("\r\n")).toUtf8(), &lengthBefore,
+                                &error))
+        reportFileProblem(error);
+    lineFileDeleted_ = false;
+    if (lengthBefore > kMaxFileBytes) {
+        if (QFile::remove(filePath_))
+            lineFileDeleted_ = true;
+        else
             reportFileProblem(Tr(state_, "无法删除过大的日志文件", "cannot delete the full file"));
     }
 
@@ -39,7 +40,11 @@ void RunLog::WriteLog(const QString& message) {
 
 void RunLog::SyncToDisk() {
     QString error;
-    if (!platform::SyncFile(filePath_, &error))
+    // The last line went with a file deleted for its size: what must last is that deletion.
+    const bool synced = lineFileDeleted_
+                            ? platform::SyncFolder(QFileInfo(filePath_).absolutePath(), &error)
+                            : platform::SyncFile(filePath_, &error);
+    if (!synced)
         reportFileProblem(error);
 }
 

@@ -16,11 +16,13 @@ public:
 
     using Clock = std::function<QDateTime()>;
 
-    RunLog(MonitorState& state, LogBox& box, QString filePath,
-           Clock clock = [] { return QDateTime::currentDateTime(); });
+    RunLog(
+        MonitorState& state, LogBox& box, QString filePath,
+        Clock clock = [] { return QDateTime::currentDateTime(); });
 
     void WriteLog(const QString& message);
-    // Pushes what the kernel holds of RunLog.txt to the disk; a hard reset would drop it.
+    // Pushes the last line to the disk, as a hard reset would drop what the kernel holds: the
+    // file that holds it, or the folder when the size limit took the file.
     void SyncToDisk();
     // The Clear button: empties the box only.
     void Clear();
@@ -36,4 +38,5 @@ private:
     QString filePath_;
     Clock clock_;
     bool fileProblemShown_ = false;
+    bool lineFileDeleted_ = false;
 };

@@ -107,4 +107,43 @@ TEST(RunLogFolder, UnwritableFolderIsSaidOnceInTheBoxAndTheLogGoesOn) {
     EXPECT_TRUE(box.text().endsWith(QStringLiteral("two\r\n")));
 }
 
+TEST_F(RunLogFixture, AResetLineThatTakesTheFullFileWithItSyncsWithoutAFalseError) {
+    state.LogStarted = 1;
+    // The line before the reset pushed the file past its limit.
+    home.write("RunLog.txt", QByteArray(RunLog::kMaxFileBytes + 1, 'x'));
+    log.WriteLog(QStringLiteral("系统重启..."));
+    log.SyncToDisk();
+    EXPECT_FALSE(box.text().contains(QStringLiteral("无法写入运行日志")));
+
+    // Nothing was said, so a real failure later is still reported.
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/full"), home.file("RunLog.txt")));
+    log.WriteLog(QStringLiteral("after"));
+    EXPECT_EQ(box.text().count(QStringLiteral("无法写入运行日志")), 1);
+}
+
+TEST_F(RunLogFixture, TheNextLineAfterASizeDeletionIsSyncedInItsNewFile) {
+    state.LogStarted = 1;
+    home.write("RunLog.txt", QByteArray(RunLog::kMaxFileBytes + 1, 'x'));
+    log.WriteLog(QStringLiteral("deleted with the file"));
+    log.WriteLog(QStringLiteral("系统重启..."));
+    log.SyncToDisk();
+    EXPECT_EQ(home.read("RunLog.txt"), QByteArray("[2024-03-05 08:15:02] : 系统重启...\r\n"));
+    EXPECT_FALSE(box.text().contains(QStringLiteral("无法写入运行日志")));
+}
+
+TEST(RunLogFullDevice, LinesLostOnAFullDeviceAreSaidOnceInPlainWords) {
+    TempHome home;
+    MonitorState state;
+    state.Language = 0;
+    MemoryLogBox box;
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/full"), home.file("RunLog.txt")));
+    RunLog log(state, box, home.file("RunLog.txt"));
+    log.WriteLog(QStringLiteral("one"));
+    log.WriteLog(QStringLiteral("two"));
+    log.SyncToDisk();
+    EXPECT_EQ(box.text().count(QStringLiteral("Cannot write the run log")), 1);
+    EXPECT_TRUE(box.text().contains(QStringLiteral("No space left on device")));
+    EXPECT_TRUE(box.text().endsWith(QStringLiteral("two\r\n")));
+}
+
 } // namespace

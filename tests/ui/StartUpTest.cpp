@@ -91,6 +91,30 @@ TEST_F(StartUpFixture, StoredSettingsReachTheWidgetsAndEditsReachTheState) {
     EXPECT_TRUE(home.read("config.inf").startsWith("timeout=400;"));
 }
 
+TEST_F(StartUpFixture, AMisspeltTimeoutKeepsTheOtherSettingsAndTheOldFileBesideTheNewOne) {
+    const QByteArray old = "Timeout=185;\r\nTimedRestartDays=2;\r\nHttpName=pool.example.org;\r\n"
+                           "AppName=Miner, main;\r\nVideoCardMonitor=1;\r\nCheck_Minimize=0;";
+    home.write("config.inf", old);
+    auto app = makeApp(home.path());
+    FrmSerial window(*app);
+    app->StartUp();
+
+    EXPECT_EQ(child<QLineEdit>(window, "Text_tmout")->text(), QStringLiteral("180"));
+    EXPECT_EQ(child<QLineEdit>(window, "Text_appname")->text(), QStringLiteral("Miner, main"));
+    EXPECT_TRUE(child<QCheckBox>(window, "Check_video_card")->isChecked());
+    EXPECT_EQ(home.read("config.inf.bak"), old);
+    const QByteArray saved = home.read("config.inf");
+    EXPECT_TRUE(saved.contains("TimedRestartDays=2;")) << saved.toStdString();
+    EXPECT_TRUE(saved.contains("HttpName=pool.example.org;")) << saved.toStdString();
+    EXPECT_TRUE(saved.contains("AppName=Miner, main;")) << saved.toStdString();
+    EXPECT_TRUE(saved.contains("VideoCardMonitor=1;")) << saved.toStdString();
+    // One run log line says where the old file went, before the start-up line.
+    const QByteArray runLog = home.read("RunLog.txt");
+    EXPECT_EQ(runLog.count("config.inf.bak"), 1);
+    EXPECT_TRUE(runLog.startsWith("\r\n[")) << runLog.toStdString();
+    EXPECT_FALSE(child<QPushButton>(window, "Command_save")->isEnabled());
+}
+
 TEST_F(StartUpFixture, AFolderThatCannotBeWrittenIsSaidOnceInTheLogBoxAndStartUpGoesOn) {
     auto app = makeApp(home.file("missing"));
     FrmSerial window(*app);
@@ -101,7 +125,8 @@ TEST_F(StartUpFixture, AFolderThatCannotBeWrittenIsSaidOnceInTheLogBoxAndStartUp
     EXPECT_EQ(log.count(QStringLiteral("无法写入运行日志")), 1);
     EXPECT_TRUE(log.contains(QStringLiteral("系统开机!")));
     EXPECT_EQ(app->state().TimeoutUnits, 18);
-    EXPECT_FALSE(child<QPushButton>(window, "Command_save")->isEnabled());
+    // The defaults were not saved: Save is there to try again.
+    EXPECT_TRUE(child<QPushButton>(window, "Command_save")->isEnabled());
 }
 
 TEST_F(StartUpFixture, WindowHasTheFixedClientAreaAndControlPlaces) {

@@ -1,0 +1,161 @@
+#include "config/ConfigCheck.h"
+
+#include "config/ConfigSettings.h"
+#include "config/ConfigText.h"
+#include "config/SettingsControls.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QSet>
+#include <QStringList>
+
+namespace {
+
+QString EncodingName(const QByteArray& bytes, bool usedFallback) {
+    if (bytes.startsWith("\xFF\xFE"))
+        return QStringLiteral("UTF-16 little-endian with a byte-order mark; Save writes UTF-8");
+    if (bytes.startsWith("\xFE\xFF"))
+        return QStringLiteral("UTF-16 big-endian with a byte-order mark; Save writes UTF-8");
+    if (usedFallback)
+        return QStringLiteral("GB18030; Save writes UTF-8");
+    return QStringLiteral("UTF-8");
+}
+
+const SettingKey* KeyNamed(const QString& name, Qt::CaseSensitivity sensitivity) {
+    for (const SettingKey& key : kSettingKeys)
+        if (name.compare(QLatin1String(key.name), sensitivity) == 0)
+            return &key;
+    return nullptr;
+}
+
+// One line per setting: the value as read and what the program does with it.
+QString Understood(const SettingKey& key, const std::optional<QString>& value,
+                   QStringList& findings) {
+    const QString name = QString::fromLatin1(key.name);
+    const QString shown = value ? *value : QString::fromLatin1(key.defaultText);
+    QString line = name + u'=' + shown + QStringLiteral(": ");
+    // Texts in quotes, so that an empty default shows.
+    const QString defaultShown =
+        key.kind == SettingKind::Text ? QStringLiteral("\"%1\"").arg(shown) : shown;
+    if (!value)
+        line = name + QStringLiteral(" (missing, default ") + defaultShown + QStringLiteral("): ");
+    switch (key.kind) {
+    case SettingKind::Seconds: {
+        const int units = TimeoutUnits(shown);
+        line += QStringLiteral("the board resets the PC after %1 s without a feed")
+                    .arg(units * kSecondsPerTimeoutUnit);
+        const int written = TimeoutUnitsAsWritten(shown);
+        if (value &&
+            (written < SettingsControls::kTmoutMin || written > SettingsControls::kTmoutMax))
+            findings << QStringLiteral("%1=%2 is outside %3-%4 seconds: the board gets %5 s")
+                            .arg(name, shown)
+                            .arg(key.min)
+                            .arg(key.max)
+                            .arg(units * kSecondsPerTimeoutUnit);
+        break;
+    }
+    case SettingKind::Days: {
+        // A missing key leaves the restart off for the run that writes the default.
+        const int days = value ? WholeNumber(shown) : 0;
+        line += days > 0 ? QStringLiteral("a restart every %1 days").arg(days)
+                         : QStringLiteral("no scheduled restart");
+        if (value && (days < key.min || days > key.max))
+            findings << QStringLiteral("%1=%2 is outside %3-%4 days, which the window cannot show")
+                            .arg(name, shown)
+                            .arg(key.min)
+                            .arg(key.max);
+        break;
+    }
+    case SettingKind::Text:
+        line += shown.isEmpty() ? QStringLiteral("not watched")
+                                : QStringLiteral("\"%1\" is watched").arg(shown);
+        break;
+    case SettingKind::Check: {
+        const int state = WholeNumber(shown);
+        line += state == 1 ? QStringLiteral("on") : QStringLiteral("off");
+        if (value && state != 0 && state != 1) {
+            line += QStringLiteral(" (left unchecked)");
+            findings << QStringLiteral("%1=%2 is neither 0 nor 1: ignored").arg(name, shown);
+        }
+        break;
+    }
+    }
+    if (!value)
+        findings << (key.id == SettingId::Timeout
+                         ? QStringLiteral("timeout is missing: start-up would apply the default "
+                                          "time-out and restart days and write the file anew, the "
+                                          "old one kept as config.inf.bak")
+                         : name + QStringLiteral(" is missing: the default ") + defaultShown +
+                               QStringLiteral(" applies"));
+    return line;
+}
+
+// What each line says that start-up would not take as written.
+void CheckLines(const QString& text, QStringList& findings) {
+    QSet<QString> seen;
+    const QStringList lines =
+        QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).split(u'\n');
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString line = lines[i].trimmed();
+        if (line.isEmpty())
+            continue;
+        const QString where = QStringLiteral("line %1: ").arg(i + 1);
+        const qsizetype equals = line.indexOf(u'=');
+        const QString name = (equals < 0 ? line : line.left(equals)).trimmed();
+        if (equals < 0) {
+            const QString first = name.section(QRegularExpression(QStringLiteral("[\\s;]")), 0, 0);
+            if (KeyNamed(first, Qt::CaseInsensitive))
+                findings << where + QStringLiteral("key \"%1\" without \"=\"").arg(first);
+            else
+                findings << where + QStringLiteral("not a setting, ignored");
+            continue;
+        }
+        const SettingKey* exact = KeyNamed(name, Qt::CaseSensitive);
+        if (!exact && name != QLatin1String(kAutorunKey)) {
+            if (const SettingKey* near = KeyNamed(name, Qt::CaseInsensitive))
+                findings << where + QStringLiteral("\"%1\" is not \"%2\" (case matters), ignored")
+                                        .arg(name, QLatin1String(near->name));
+            else
+                findings << where + QStringLiteral("unknown key \"%1\", ignored").arg(name);
+            continue;
+        }
+        if (seen.contains(name))
+            findings << where +
+                            QStringLiteral("%1 again, ignored (the first one counts)").arg(name);
+        seen.insert(name);
+        if (line.indexOf(u';', equals) < 0)
+            findings << where +
+                            QStringLiteral("%1 has no \";\": its value runs on into the next line")
+                                .arg(name);
+    }
+}
+
+} // namespace
+
+ConfigCheckResult CheckConfigFile(const QString& path) {
+    QFile file(path);
+    if (!file.exists())
+        return {path + QStringLiteral(": not found; start-up would write the defaults\n"), false};
+    if (!file.open(QIODevice::ReadOnly))
+        return {path + QStringLiteral(": cannot be read: ") + file.errorString() + u'\n', false};
+    const QByteArray bytes = file.readAll();
+    bool usedFallback = false;
+    const QString text = ConfigText::Decode(bytes, &usedFallback);
+    const ConfigSettings settings = ParseConfig(ConfigText::JoinLines(text));
+
+    QStringList findings;
+    CheckLines(text, findings);
+    QString report =
+        path + QStringLiteral(" (") + EncodingName(bytes, usedFallback) + QStringLiteral(")\n");
+    for (const SettingKey& key : kSettingKeys)
+        report += Understood(key, settings.value(key.id), findings) + u'\n';
+    findings.removeDuplicates();
+    if (findings.isEmpty()) {
+        report += QStringLiteral("Sound: start-up would change or ignore nothing.\n");
+        return {report, true};
+    }
+    report += QStringLiteral("Not sound:\n");
+    for (const QString& finding : findings)
+        report += QStringLiteral("  ") + finding + u'\n';
+    return {report, false};
+}

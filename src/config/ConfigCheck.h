@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+
+// What the program makes of a config.inf, for a person at a terminal (the --check-config option).
+struct ConfigCheckResult {
+    // The six settings as understood, then every finding, one per line.
+    QString report;
+    // True when start-up would change or ignore nothing in the file.
+    bool sound = false;
+};
+
+// Reads the file and judges it by the rules start-up uses. Writes nothing.
+ConfigCheckResult CheckConfigFile(const QString& path);
