@@ -18,8 +18,8 @@ public:
     static constexpr int kBufferSize = 256;
     using Notify = std::function<void(const QString&)>;
 
-    // messageBox shows the configuration failures (modal, Chinese only); log records, once per
-    // device, a port that exists but may not be opened.
+    // messageBox shows the configuration failures (a box that waits for nobody, Chinese only); log
+    // records, once per device, a port that exists but may not be opened.
     SerialPort(const MonitorState& state, platform::SerialLine& line, SerialPortMap map,
                Notify messageBox, Notify log);
 

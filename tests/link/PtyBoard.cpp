@@ -85,3 +85,10 @@ bool PtyBoard::answerProbe(std::uint8_t high, std::uint8_t low, int timeoutMs) {
     pollfd p{slave_, POLLIN, 0};
     return ::poll(&p, 1, timeoutMs) == 1;
 }
+
+bool PtyBoard::answerArrivedProbe(std::uint8_t high, std::uint8_t low) {
+    if (!drain().contains(char(0x80)))
+        return false;
+    const char reply[3] = {char(0x81), char(high), char(low)};
+    return send(QByteArray(reply, 3));
+}

@@ -25,6 +25,8 @@ public:
     bool send(const QByteArray& bytes);
     // Answers a pending 0x80 with 0x81 and the two version bytes.
     bool answerProbe(std::uint8_t high, std::uint8_t low, int timeoutMs = 1000);
+    // Without waiting: answers a probe that has arrived since the last call; true when it did.
+    bool answerArrivedProbe(std::uint8_t high, std::uint8_t low);
 
     QString linkPath() const { return link_; }
 
