@@ -94,7 +94,7 @@ TEST(BoardSimTest, HidBoardIsFoundBeforeItsSerialSideAndComesBackAfterItsUnplug)
 
     harness.link->Timer1Tick();
     ASSERT_TRUE(harness.link->Linked());
-    EXPECT_EQ(harness.state.HidLinked, 1);
+    EXPECT_EQ(harness.hid->Linked(), true);
     harness.link->TMRCommTick();
     EXPECT_FALSE(sim.waitFor(QStringLiteral("hid report 00 12 00 00 00 00 00 00 00")).isEmpty())
         << sim.output().toStdString();
@@ -105,7 +105,7 @@ TEST(BoardSimTest, HidBoardIsFoundBeforeItsSerialSideAndComesBackAfterItsUnplug)
     EXPECT_FALSE(harness.link->Linked());
     ASSERT_FALSE(sim.waitFor(QStringLiteral("plugged in again")).isEmpty());
     ASSERT_TRUE(SearchUntilLinked(harness, 5));
-    EXPECT_EQ(harness.state.HidLinked, 1);
+    EXPECT_EQ(harness.hid->Linked(), true);
     harness.link->TMRCommTick();
     EXPECT_TRUE(sim.waitForCount(QStringLiteral("hid report 00 12"), 2))
         << sim.output().toStdString();

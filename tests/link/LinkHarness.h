@@ -6,6 +6,7 @@
 #include "link/HidTransport.h"
 #include "link/LinkSearch.h"
 #include "link/SerialPort.h"
+#include "link/SerialTransport.h"
 #include "platform/LinuxHidrawBus.h"
 #include "platform/QtSerialLine.h"
 #include "support/TempHome.h"
@@ -33,6 +34,7 @@ public:
     std::unique_ptr<platform::LinuxHidrawBus> realBus;
     std::unique_ptr<SerialPort> serial;
     std::unique_ptr<HidTransport> hid;
+    std::unique_ptr<SerialTransport> serialTransport;
     std::unique_ptr<LinkSearch> link;
     QStringList messageBoxes;
     QStringList statuses;

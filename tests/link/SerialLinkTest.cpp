@@ -42,7 +42,7 @@ TEST_F(SerialLinkTest, FindsFeedsResetsLosesAndFindsTheBoardAgain) {
     // First pass runs COM1, COM2, COM3: the answer step for port 3 is tick 7.
     EXPECT_EQ(searchUntilLinked(), 7);
     EXPECT_EQ(harness.found, 1);
-    EXPECT_EQ(harness.state.PortNumber, 3);
+    EXPECT_EQ(harness.serialTransport->PortNumber(), 3);
     EXPECT_EQ(harness.link->StatusText(), kLinkedOnCom3);
     EXPECT_EQ(harness.logLines(), QStringList{kLinkedOnCom3});
     EXPECT_EQ(harness.serial->PortHandle(), board.linkPath()) << "port opened again for the feed";
@@ -119,8 +119,8 @@ TEST(SerialNoBoardTest, PortsCycleOneToFifteenThenZeroWithoutMessages) {
     QList<int> ports;
     for (int tick = 0; tick < 34; ++tick) {
         harness.link->Timer1Tick();
-        if (ports.isEmpty() || ports.last() != harness.state.PortNumber)
-            ports << harness.state.PortNumber;
+        if (ports.isEmpty() || ports.last() != harness.serialTransport->PortNumber())
+            ports << harness.serialTransport->PortNumber();
         ASSERT_EQ(harness.link->StatusText(), QStringLiteral("正在查找看门狗..."));
     }
     EXPECT_EQ(ports, (QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 0, 1}));
@@ -137,7 +137,7 @@ TEST(SerialNoBoardTest, SilentTerminalIsPassedOver) {
     for (int tick = 0; tick < 4; ++tick)
         harness.link->Timer1Tick();
     EXPECT_EQ(silent.receive(1), QByteArray(1, char(0x80))) << "probed";
-    EXPECT_EQ(harness.state.PortNumber, 2);
+    EXPECT_EQ(harness.serialTransport->PortNumber(), 2);
     EXPECT_TRUE(harness.serial->PortHandle().isEmpty());
     EXPECT_EQ(harness.found, 0);
 }

@@ -12,6 +12,7 @@
 // Every byte or report received is printed with a time stamp, and so is the moment the board
 // would restart the PC: by command (0xFF) or when the time-out of the last feed runs out.
 #include "HidTree.h"
+#include "link/WatchdogProtocol.h"
 
 #include <cerrno>
 #include <chrono>
@@ -62,7 +63,7 @@ struct Options {
     unsigned version = 0x0105;
     double unplugAfter = -1;
     double replugAfter = -1;
-    double unitSeconds = 10;
+    double unitSeconds = protocol::kSecondsPerUnit;
 };
 
 class Board {
@@ -207,12 +208,12 @@ private:
         for (ssize_t i = 0; i < n; ++i) {
             const std::uint8_t b = bytes[i];
             Say("serial byte 0x%02X", b);
-            if (b == 0x80) {
-                const std::uint8_t reply[3] = {0x81,
-                                               static_cast<std::uint8_t>(options_.version >> 8),
-                                               static_cast<std::uint8_t>(options_.version & 0xFF)};
-                if (::write(ptyMaster_, reply, sizeof reply) == static_cast<ssize_t>(sizeof reply))
-                    Say("answered the probe: 81 %02X %02X", reply[1], reply[2]);
+            if (b == protocol::kProbeCommand) {
+                const auto reply =
+                    protocol::ProbeReplyBytes(static_cast<std::uint16_t>(options_.version));
+                if (::write(ptyMaster_, reply.data(), reply.size()) ==
+                    static_cast<ssize_t>(reply.size()))
+                    Say("answered the probe: %02X %02X %02X", reply[0], reply[1], reply[2]);
             } else {
                 command(b);
             }
@@ -231,15 +232,15 @@ private:
                 hex += cell;
             }
             Say("hid report %s", hex.c_str());
-            command(bytes[at + 1]);
+            command(bytes[at + static_cast<ssize_t>(protocol::kReportCommandIndex)]);
         }
     }
 
     void command(std::uint8_t b) {
-        if (b == 0xFF) {
+        if (b == protocol::kResetCommand) {
             Say("RESTART: the PC would restart now (reset command)");
             deadline_.reset();
-        } else if (b >= 0x01 && b <= 0x7F) {
+        } else if (protocol::IsFeedByte(b)) {
             feedSeconds_ = options_.unitSeconds * b;
             deadline_ = Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                            std::chrono::duration<double>(feedSeconds_));
