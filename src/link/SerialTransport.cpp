@@ -3,14 +3,23 @@
 #include "core/Language.h"
 #include "link/WatchdogProtocol.h"
 
+#include <algorithm>
+#include <chrono>
+
 namespace {
 
 constexpr int kProbeReadBytes = 255;
 
+std::int64_t SteadyMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 } // namespace
 
-SerialTransport::SerialTransport(const MonitorState& state, SerialPort& port)
-    : state_(state), port_(port) {}
+SerialTransport::SerialTransport(const MonitorState& state, SerialPort& port, Clock clock)
+    : state_(state), port_(port), clock_(clock ? std::move(clock) : Clock(SteadyMs)) {}
 
 std::optional<QString> SerialTransport::Probe() {
     if (next_ == Step::Probe) {
@@ -25,23 +34,35 @@ void SerialTransport::sendProbe() {
     if (port_.OpenPort(protocol::PortName(portNumber_),
                        QString::fromLatin1(protocol::kLineSettings)) == -1)
         port_.WritePort(1);
+    probeSentAt_ = clock_();
+    answer_ = {};
+    answered_ = 0;
     next_ = Step::Answer;
 }
 
 std::optional<QString> SerialTransport::readAnswer() {
-    next_ = Step::Probe;
     port_.CommBuffer[0] = 0;
-    port_.CommBuffer[1] = 0;
-    port_.CommBuffer[2] = 0;
-    port_.ReadPort(kProbeReadBytes);
+    const int n = port_.ReadPort(kProbeReadBytes);
+    const int take = std::min(n, static_cast<int>(answer_.size()) - answered_);
+    std::copy_n(port_.CommBuffer.begin(), take, answer_.begin() + answered_);
+    answered_ += take;
+
+    const bool replied = answered_ > 0 && protocol::IsProbeReply(answer_.data());
+    // Something else than the reply, or all of it: no need to wait for more.
+    const bool settled = (answered_ > 0 && !replied) || answered_ == int(answer_.size());
+    const bool nothingOpen = port_.PortHandle().isEmpty();
+    if (!settled && !nothingOpen && clock_() - probeSentAt_ < kAnswerWaitMs)
+        return std::nullopt; // read again on the next tick
+
+    next_ = Step::Probe;
     port_.ClosePort();
-    if (!protocol::IsProbeReply(port_.CommBuffer.data())) {
+    if (!replied) {
         portNumber_ = (portNumber_ + 1) % protocol::kPortCount;
         return std::nullopt;
     }
     const QString caption = Tr(state_, "看门狗已连接，端口", "WatchDog Linked! Port No.") +
                             QString::number(portNumber_) + QStringLiteral(" , Ver: ") +
-                            protocol::VersionText(protocol::ProbeVersion(port_.CommBuffer.data()));
+                            protocol::VersionText(protocol::ProbeVersion(answer_.data()));
     // A failed open shows at the first feed, which then goes back to the search.
     port_.OpenPort(protocol::PortName(portNumber_), QString::fromLatin1(protocol::kLineSettings));
     return caption;

@@ -5,12 +5,19 @@
 #include "link/SerialPort.h"
 
 #include <array>
+#include <cstdint>
+#include <functional>
 
-// The board on one of the COM ports: the search probes one port every two ticks (COM1 to COM15,
-// then COM0 and round again), and the port that answered carries the feed.
+// The board on one of the COM ports: the search probes one port at a time (COM1 to COM15, then
+// COM0 and round again), and the port that answered carries the feed.
 class SerialTransport final : public BoardTransport {
 public:
-    SerialTransport(const MonitorState& state, SerialPort& port);
+    // A USB serial adapter can take a few hundred milliseconds to pass the answer on.
+    static constexpr std::int64_t kAnswerWaitMs = 300;
+    // Milliseconds on a clock that never goes back.
+    using Clock = std::function<std::int64_t()>;
+
+    SerialTransport(const MonitorState& state, SerialPort& port, Clock clock = {});
 
     std::optional<QString> Probe() override;
     void StopProbe() override { port_.ClosePort(); }
@@ -29,7 +36,12 @@ private:
 
     const MonitorState& state_;
     SerialPort& port_;
+    Clock clock_;
     int portNumber_ = 0;
     // The first tick of a run reads with no port open, so the first pass starts at COM1.
     Step next_ = Step::Answer;
+    std::int64_t probeSentAt_ = 0;
+    // The answer so far: it may come in pieces over several ticks.
+    std::array<std::uint8_t, 3> answer_{};
+    int answered_ = 0;
 };

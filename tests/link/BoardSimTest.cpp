@@ -59,6 +59,7 @@ bool SearchUntilLinked(LinkHarness& harness, int maxTicks = 80) {
     for (int tick = 0; tick < maxTicks && !harness.link->Linked(); ++tick) {
         harness.link->Timer1Tick();
         QThread::msleep(50);
+        harness.nowMs += 50;
     }
     return harness.link->Linked();
 }

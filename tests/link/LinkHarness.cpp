@@ -10,7 +10,7 @@ LinkHarness::LinkHarness(const QStringList& serialDevices, platform::HidrawBus* 
         state, line, SerialPortMap(serialDevices),
         [this](const QString& text) { messageBoxes << text; }, write);
     hid = std::make_unique<HidTransport>(state, bus ? *bus : *realBus, write);
-    serialTransport = std::make_unique<SerialTransport>(state, *serial);
+    serialTransport = std::make_unique<SerialTransport>(state, *serial, [this] { return nowMs; });
     LinkSearch::Timers timers{[this] { ++found; }, [this] { ++lost; }};
     link = std::make_unique<LinkSearch>(
         state, *log, std::vector<BoardTransport*>{hid.get(), serialTransport.get()}, timers,

@@ -39,5 +39,7 @@ public:
     QStringList messageBoxes;
     QStringList statuses;
     int found = 0;
+    // The search's clock: it moves only when a test moves it.
+    std::int64_t nowMs = 0;
     int lost = 0;
 };

@@ -79,9 +79,12 @@ bool PtyBoard::answerProbe(std::uint8_t high, std::uint8_t low, int timeoutMs) {
     if (got != QByteArray(1, char(0x80)))
         return false;
     const char reply[3] = {char(0x81), char(high), char(low)};
-    if (!send(QByteArray(reply, 3)))
+    return sendToClient(QByteArray(reply, 3), timeoutMs);
+}
+
+bool PtyBoard::sendToClient(const QByteArray& bytes, int timeoutMs) {
+    if (!send(bytes))
         return false;
-    // Back only once the reply waits on the client's side of the line.
     pollfd p{slave_, POLLIN, 0};
     return ::poll(&p, 1, timeoutMs) == 1;
 }

@@ -23,6 +23,8 @@ public:
     // Everything that has arrived so far, without waiting.
     QByteArray drain();
     bool send(const QByteArray& bytes);
+    // Sends, and comes back once the bytes wait on the client's side of the line.
+    bool sendToClient(const QByteArray& bytes, int timeoutMs = 1000);
     // Answers a pending 0x80 with 0x81 and the two version bytes.
     bool answerProbe(std::uint8_t high, std::uint8_t low, int timeoutMs = 1000);
     // Without waiting: answers a probe that has arrived since the last call; true when it did.
