@@ -19,13 +19,13 @@
 
 namespace {
 
-// Whether this process holds `path` open.
-bool OpenHere(const QString& path) {
+// How many descriptors of this process hold `path` open.
+int OpenCount(const QString& path) {
     const QString target = QFileInfo(path).canonicalFilePath();
+    int count = 0;
     for (const QFileInfo& fd : QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::System))
-        if (fd.symLinkTarget() == target)
-            return true;
-    return false;
+        count += fd.symLinkTarget() == target ? 1 : 0;
+    return count;
 }
 
 // The link inside the program: its timers, the status line, the Reset now button, shutdown.
@@ -97,6 +97,7 @@ TEST_F(LinkWiringFixture, HidBoardUnderTheGivenRootsIsFoundOnTheFirstTick) {
     auto app = makeApp();
     HidBoard hid(home.file(QStringLiteral("sys")), home.file(QStringLiteral("dev")), 0);
     ASSERT_TRUE(hid.plug());
+    const int boardEnds = OpenCount(hid.devicePath()); // the board's own reader and writer
     FrmSerial window(*app);
     app->StartUp();
     app->Timer1Tick();
@@ -104,8 +105,9 @@ TEST_F(LinkWiringFixture, HidBoardUnderTheGivenRootsIsFoundOnTheFirstTick) {
     EXPECT_TRUE(app->tmrComm().isActive());
     app->TMRCommTick();
     EXPECT_EQ(hid.receive(9), QByteArray("\x00\x12\x00\x00\x00\x00\x00\x00\x00", 9));
+    ASSERT_EQ(OpenCount(hid.devicePath()), boardEnds + 1);
     app->ShutDown();
-    EXPECT_FALSE(OpenHere(hid.devicePath())) << "the board's handle is closed";
+    EXPECT_EQ(OpenCount(hid.devicePath()), boardEnds) << "the client's handle is closed";
 }
 
 TEST_F(LinkWiringFixture, BoardOnCom3LinksWhileTheBoxOfANonTerminalCom1IsOpen) {
