@@ -31,6 +31,9 @@ public:
     bool WritePort(int n);
     // Stores what has arrived, at most n bytes, from CommBuffer[0] on; the count read. Never waits.
     int ReadPort(int n);
+    // Reads and drops what has arrived, a bounded amount per call so a device that never stops
+    // sending cannot hold the caller.
+    void DropIncoming();
     // The device path of the held port, empty when none is held.
     QString PortHandle() const { return held_; }
 

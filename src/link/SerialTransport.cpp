@@ -69,6 +69,8 @@ std::optional<QString> SerialTransport::readAnswer() {
 }
 
 bool SerialTransport::SendFeed(std::uint8_t feedByte) {
+    // Nothing the board sends while linked is used; unread, it would pile up in the client.
+    port_.DropIncoming();
     port_.CommBuffer[0] = feedByte;
     if (port_.WritePort(1))
         return true;
