@@ -81,6 +81,22 @@ TEST(BoardSimTest, SerialBoardAnswersTakesFeedsAndReportsTheRestart) {
     EXPECT_FALSE(sim.output().contains(QStringLiteral("no feed for")));
 }
 
+TEST(BoardSimTest, SerialBoardAnswering150MsLateIsLinked) {
+    BoardSim sim(
+        {QStringLiteral("--serial"), QStringLiteral("--answer-after"), QStringLiteral("150")});
+    const QString tty = sim.waitFor(QStringLiteral("/dev/"));
+    ASSERT_TRUE(tty.startsWith(QStringLiteral("/dev/"))) << sim.output().toStdString();
+    LinkHarness harness({tty});
+
+    ASSERT_TRUE(SearchUntilLinked(harness)) << sim.output().toStdString();
+    EXPECT_EQ(harness.link->StatusText(), QStringLiteral("看门狗已连接，端口0 , Ver: 3.0105"));
+    harness.link->TMRCommTick();
+    EXPECT_FALSE(sim.waitFor(QStringLiteral("feed: restart in 180 s")).isEmpty())
+        << sim.output().toStdString();
+    EXPECT_EQ(sim.output().count(QStringLiteral("serial byte 0x80")), 1)
+        << "linked on the answer to the first probe, not on a stale one";
+}
+
 TEST(BoardSimTest, HidBoardIsFoundBeforeItsSerialSideAndComesBackAfterItsUnplug) {
     TempHome tree;
     BoardSim sim({QStringLiteral("--serial"), QStringLiteral("--hid"), tree.path(),

@@ -5,6 +5,7 @@
 //   --hid DIR           a hidraw tree under DIR (DIR/sys for BRINDLECOVE_SYSFS, DIR/dev for
 //                       BRINDLECOVE_DEVFS), output report length 9
 //   --version HHHH      the two version bytes of the probe answer, in hex (default 0105)
+//   --answer-after MS   answer the probe MS milliseconds late, as a slow USB serial adapter does
 //   --unplug-after S    unplug after S seconds ...
 //   --replug-after S    ... and come back S seconds later
 //   --unit-seconds S    length of one time-out unit (default 10), shorter to watch a time-out
@@ -61,6 +62,7 @@ struct Options {
     std::string link;
     std::string hidDir;
     unsigned version = 0x0105;
+    int answerAfterMs = 0;
     double unplugAfter = -1;
     double replugAfter = -1;
     double unitSeconds = protocol::kSecondsPerUnit;
@@ -102,7 +104,7 @@ public:
                 fds.push_back({ptyMaster_, POLLIN, 0});
             if (hidReader_ >= 0)
                 fds.push_back({hidReader_, POLLIN, 0});
-            ::poll(fds.data(), fds.size(), 50);
+            ::poll(fds.data(), fds.size(), pendingReply_ ? 5 : 50);
             for (const pollfd& p : fds) {
                 if (!(p.revents & POLLIN))
                     continue;
@@ -112,6 +114,7 @@ public:
                     readHid();
             }
             checkDeadline();
+            sendPendingReply();
 
             const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
             if (!unplugDone && options_.unplugAfter >= 0 && elapsed >= options_.unplugAfter) {
@@ -209,15 +212,21 @@ private:
             const std::uint8_t b = bytes[i];
             Say("serial byte 0x%02X", b);
             if (b == protocol::kProbeCommand) {
-                const auto reply =
-                    protocol::ProbeReplyBytes(static_cast<std::uint16_t>(options_.version));
-                if (::write(ptyMaster_, reply.data(), reply.size()) ==
-                    static_cast<ssize_t>(reply.size()))
-                    Say("answered the probe: %02X %02X %02X", reply[0], reply[1], reply[2]);
+                pendingReply_ = Clock::now() + std::chrono::milliseconds(options_.answerAfterMs);
+                sendPendingReply();
             } else {
                 command(b);
             }
         }
+    }
+
+    void sendPendingReply() {
+        if (!pendingReply_ || Clock::now() < *pendingReply_)
+            return;
+        pendingReply_.reset();
+        const auto reply = protocol::ProbeReplyBytes(static_cast<std::uint16_t>(options_.version));
+        if (::write(ptyMaster_, reply.data(), reply.size()) == static_cast<ssize_t>(reply.size()))
+            Say("answered the probe: %02X %02X %02X", reply[0], reply[1], reply[2]);
     }
 
     void readHid() {
@@ -262,13 +271,15 @@ private:
     int hidReader_ = -1;
     int hidKeeper_ = -1;
     std::optional<Clock::time_point> deadline_;
+    std::optional<Clock::time_point> pendingReply_;
     double feedSeconds_ = 0;
 };
 
 int Usage() {
     std::fprintf(
         stderr,
-        "usage: brindlecove-boardsim [--serial [--link PATH]] [--hid DIR] [--version HHHH]\n"
+        "usage: brindlecove-boardsim [--serial [--link PATH] [--answer-after MS]] [--hid DIR]\n"
+        "                            [--version HHHH]\n"
         "                            [--unplug-after S [--replug-after S]] [--unit-seconds S]\n");
     return 2;
 }
@@ -289,6 +300,8 @@ int main(int argc, char** argv) {
             options.hidDir = argv[++i];
         else if (arg == "--version" && hasValue)
             options.version = static_cast<unsigned>(std::strtoul(argv[++i], nullptr, 16)) & 0xFFFF;
+        else if (arg == "--answer-after" && hasValue)
+            options.answerAfterMs = std::atoi(argv[++i]);
         else if (arg == "--unplug-after" && hasValue)
             options.unplugAfter = std::atof(argv[++i]);
         else if (arg == "--replug-after" && hasValue)
