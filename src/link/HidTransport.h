@@ -30,11 +30,6 @@ public:
 
     // One pass over the hidraw interfaces: -1 when the board was found and opened, else 0.
     int FindTheHid();
-    // Reads the output report length from the matched device's report descriptor; keeps the
-    // last one when unreadable.
-    void ReadHidCaps();
-    // Writes the first OutputReportByteLength bytes of the report as one report.
-    bool WriteHidReport();
     void CloseHidHandles();
 
     bool Linked() const { return linked_; }
@@ -43,6 +38,12 @@ public:
     std::uint16_t OutputReportByteLength() const { return outputReportByteLength_; }
 
 private:
+    // Reads the output report length from the matched device's report descriptor; keeps the
+    // last one when unreadable.
+    void ReadHidCaps();
+    // Writes the first OutputReportByteLength bytes of the report as one report.
+    bool WriteHidReport();
+
     const MonitorState& state_;
     platform::HidrawBus& bus_;
     Notify log_;
