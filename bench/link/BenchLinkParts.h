@@ -4,7 +4,9 @@
 #include "core/MonitorState.h"
 #include "core/RunLog.h"
 #include "link/HidTransport.h"
+#include "link/LinkSearch.h"
 #include "link/SerialPort.h"
+#include "link/SerialTransport.h"
 #include "platform/LinuxHidrawBus.h"
 #include "platform/QtSerialLine.h"
 
@@ -17,7 +19,8 @@ struct BenchLinkParts {
     BenchLinkParts(const QStringList& ports, const QString& root)
         : log(state, box, root + QStringLiteral("/RunLog.txt")),
           bus(root + QStringLiteral("/sys"), root + QStringLiteral("/dev")),
-          serial(state, line, SerialPortMap(ports), nullptr, nullptr), hid(state, bus, nullptr) {
+          serial(state, line, SerialPortMap(ports), nullptr, nullptr), hid(state, bus, nullptr),
+          serialTransport(state, serial) {
         state.Language = 1;
     }
 
@@ -28,4 +31,8 @@ struct BenchLinkParts {
     platform::LinuxHidrawBus bus;
     SerialPort serial;
     HidTransport hid;
+    SerialTransport serialTransport;
+
+    // The search over both transports, HID first, as the client runs it.
+    std::vector<BoardTransport*> transports() { return {&hid, &serialTransport}; }
 };

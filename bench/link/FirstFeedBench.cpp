@@ -46,7 +46,7 @@ Result Run(bool othersSilent) {
     tmrComm.setInterval(1000);
     Result result;
     QElapsedTimer clock;
-    LinkSearch link(parts.state, parts.log, parts.serial, parts.hid,
+    LinkSearch link(parts.state, parts.log, parts.transports(),
                     {[&] {
                          timer1.stop();
                          tmrComm.start();

@@ -25,7 +25,7 @@ struct Figures {
 
 Figures Measure(const QStringList& ports, const QString& root, int ticks) {
     BenchLinkParts parts(ports, root);
-    LinkSearch link(parts.state, parts.log, parts.serial, parts.hid, {}, nullptr);
+    LinkSearch link(parts.state, parts.log, parts.transports(), {}, nullptr);
 
     std::vector<double> us;
     us.reserve(static_cast<std::size_t>(ticks));

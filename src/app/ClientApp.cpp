@@ -12,6 +12,7 @@
 #include "link/LinkSearch.h"
 #include "link/SerialPort.h"
 #include "link/SerialPortMap.h"
+#include "link/SerialTransport.h"
 #include "platform/AutostartEntries.h"
 #include "platform/LinuxHidrawBus.h"
 #include "platform/PciVideoControllers.h"
@@ -75,7 +76,7 @@ ClientApp::~ClientApp() = default;
 
 void ClientApp::buildLink() {
     const auto log = [this](const QString& message) { runLog_.WriteLog(message); };
-    // The serial configuration failures keep their modal box (Chinese only, whatever the flag).
+    // The serial configuration failures keep their box (Chinese only, whatever the flag).
     const auto messageBox = [this](const QString& text) {
         if (view_)
             view_->showMessage(QStringLiteral("Brindlecove"), text);
@@ -88,6 +89,7 @@ void ClientApp::buildLink() {
         state_, *serialLine_, SerialPortMap(SerialPortMap::ParseList(env_.serialPorts)), messageBox,
         log);
     hidTransport_ = std::make_unique<HidTransport>(state_, *hidrawBus_, log);
+    serialTransport_ = std::make_unique<SerialTransport>(state_, *serialPort_);
     LinkSearch::Timers timers{[this] {
                                   timer1_.stop();
                                   tmrComm_.start();
@@ -99,8 +101,10 @@ void ClientApp::buildLink() {
                                   tmrComm_.stop();
                                   timer1_.start();
                               }};
-    link_ = std::make_unique<LinkSearch>(state_, runLog_, *serialPort_, *hidTransport_, timers,
-                                         [this](const QString& text) { showStatus(text); });
+    // The HID device first: a board that shows both ways is used as the HID device.
+    link_ = std::make_unique<LinkSearch>(
+        state_, runLog_, std::vector<BoardTransport*>{hidTransport_.get(), serialTransport_.get()},
+        timers, [this](const QString& text) { showStatus(text); });
     SendResetCommand = [this] { link_->SendResetCommand(); };
 }
 
@@ -242,7 +246,7 @@ void ClientApp::ShutDown() {
     tmrComm_.stop();
     timer2_.stop();
     timer3_.stop();
-    link_->ShutDown(); // ClosePort, then CloseHidHandles
+    link_->ShutDown(); // the port and the HID handle
 }
 
 void ClientApp::Label2Click() {

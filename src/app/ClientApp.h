@@ -27,6 +27,7 @@ class TitleCapture;
 class VideoCardWatch;
 class LinkSearch;
 class SerialPort;
+class SerialTransport;
 namespace platform {
 class HidrawBus;
 class HostResolver;
@@ -161,6 +162,7 @@ private:
     std::unique_ptr<platform::HidrawBus> hidrawBus_;
     std::unique_ptr<SerialPort> serialPort_;
     std::unique_ptr<HidTransport> hidTransport_;
+    std::unique_ptr<SerialTransport> serialTransport_;
     std::unique_ptr<LinkSearch> link_;
     bool shutDown_ = false;
     // Supervision: the tick, the three checks and the title capture.

@@ -23,7 +23,7 @@ public:
     virtual void setTotalRunTimeText(const QString& text) = 0;
     // One row of the language table: the caption or tool tip of the named control.
     virtual void setLanguageText(const LanguageRow& row, const QString& text) = 0;
-    // A modal message box.
+    // A message box that waits for nobody: it returns at once.
     virtual void showMessage(const QString& title, const QString& text) = 0;
     // The window's own X11 id, which the title capture never captures; 0 when it has none.
     virtual std::uint32_t nativeWindowId() { return 0; }

@@ -5,14 +5,35 @@
 #include "link/ReportDescriptor.h"
 #include "link/WatchdogProtocol.h"
 
-HidTransport::HidTransport(MonitorState& state, platform::HidrawBus& bus, Notify log)
+HidTransport::HidTransport(const MonitorState& state, platform::HidrawBus& bus, Notify log)
     : state_(state), bus_(bus), log_(std::move(log)) {}
 
+std::optional<QString> HidTransport::Probe() {
+    if (FindTheHid() != -1)
+        return std::nullopt;
+    return Tr(state_, "看门狗已连接！", "WatchDog Linked! ");
+}
+
+bool HidTransport::SendFeed(std::uint8_t feedByte) {
+    report_[protocol::kReportCommandIndex] = feedByte;
+    if (WriteHidReport())
+        return true;
+    // Unplugged: drop the dead handle so the search can find the board again.
+    CloseHidHandles();
+    linked_ = false;
+    return false;
+}
+
+void HidTransport::SendReset() {
+    report_[protocol::kReportCommandIndex] = protocol::kResetCommand;
+    WriteHidReport();
+}
+
 int HidTransport::FindTheHid() {
-    state_.HidDetected = 0;
+    bool detected = false;
     // Ids come from sysfs, so only the board itself is opened; other HID devices stay untouched.
     for (const platform::HidrawNode& node : bus_.List()) {
-        state_.DevicePath = node.devicePath;
+        devicePath_ = node.devicePath;
         const std::optional<QByteArray> uevent = bus_.ReadUevent(node);
         if (!uevent)
             continue;
@@ -31,18 +52,16 @@ int HidTransport::FindTheHid() {
                                  ". Install the udev rule (see README)."));
             continue;
         }
-        state_.HidHandle = opened.fd;
-        state_.HidDetected = -1;
+        handle_ = opened.fd;
+        detected = true;
         matched_ = node;
         break;
     }
-    if (state_.HidDetected == -1) {
-        ReadHidCaps();
-        state_.HidLinked = 1;
-        return -1;
-    }
-    state_.HidLinked = 0;
-    return 0;
+    linked_ = detected;
+    if (!detected)
+        return 0;
+    ReadHidCaps();
+    return -1;
 }
 
 void HidTransport::ReadHidCaps() {
@@ -59,25 +78,21 @@ void HidTransport::ReadHidCaps() {
                       matched_.devicePath);
         return;
     }
-    state_.HidCaps.OutputReportByteLength = *length;
+    outputReportByteLength_ = *length;
 }
 
 bool HidTransport::WriteHidReport() {
-    if (state_.HidHandle < 0)
+    if (handle_ < 0)
         return false;
-    const std::vector<std::uint8_t> report =
-        protocol::HidReportBytes(state_.ReportBuffer, state_.HidCaps.OutputReportByteLength);
+    const std::vector<std::uint8_t> bytes =
+        protocol::HidReportBytes(report_, outputReportByteLength_);
     QString reason;
-    return bus_.Write(state_.HidHandle, report.data(), report.size(), &reason);
+    return bus_.Write(handle_, bytes.data(), bytes.size(), &reason);
 }
 
 void HidTransport::CloseHidHandles() {
-    if (state_.HidHandle >= 0) {
-        bus_.Close(state_.HidHandle);
-        state_.HidHandle = -1;
-    }
-    if (state_.HidReadHandle >= 0) {
-        bus_.Close(state_.HidReadHandle);
-        state_.HidReadHandle = -1;
+    if (handle_ >= 0) {
+        bus_.Close(handle_);
+        handle_ = -1;
     }
 }

@@ -1,36 +1,58 @@
 #pragma once
 
 #include "core/MonitorState.h"
+#include "link/BoardTransport.h"
 #include "link/SaidOnce.h"
 #include "platform/HidrawBus.h"
 
 #include <QString>
 
+#include <array>
 #include <functional>
 
 // The board as a HID device (vendor 0x2704, product 0x2017) over hidraw.
-class HidTransport {
+class HidTransport final : public BoardTransport {
 public:
     static constexpr std::uint32_t kVendorId = 0x2704;
     static constexpr std::uint32_t kProductId = 0x2017;
+    static constexpr int kReportBufferSize = 129;
     using Notify = std::function<void(const QString&)>;
 
     // log records, once per run and reason, what keeps a present board from being used.
-    HidTransport(MonitorState& state, platform::HidrawBus& bus, Notify log);
+    HidTransport(const MonitorState& state, platform::HidrawBus& bus, Notify log);
+
+    // A HID pass; the HID caption when the board was found.
+    std::optional<QString> Probe() override;
+    void StopProbe() override {} // a pass without a match leaves nothing open
+    bool SendFeed(std::uint8_t feedByte) override;
+    void SendReset() override;
+    void Close() override { CloseHidHandles(); }
 
     // One pass over the hidraw interfaces: -1 when the board was found and opened, else 0.
-    // Sets HidDetected, HidLinked, DevicePath, HidHandle and (through ReadHidCaps) HidCaps.
     int FindTheHid();
-    // Fills HidCaps from the matched device's report descriptor; keeps it when unreadable.
-    void ReadHidCaps();
-    // Writes the first OutputReportByteLength bytes of ReportBuffer as one report.
-    bool WriteHidReport();
     void CloseHidHandles();
 
+    bool Linked() const { return linked_; }
+    int Handle() const { return handle_; }
+    QString DevicePath() const { return devicePath_; }
+    std::uint16_t OutputReportByteLength() const { return outputReportByteLength_; }
+
 private:
-    MonitorState& state_;
+    // Reads the output report length from the matched device's report descriptor; keeps the
+    // last one when unreadable.
+    void ReadHidCaps();
+    // Writes the first OutputReportByteLength bytes of the report as one report.
+    bool WriteHidReport();
+
+    const MonitorState& state_;
     platform::HidrawBus& bus_;
     Notify log_;
     platform::HidrawNode matched_;
+    QString devicePath_; // the board once matched; during a pass, the interface looked at
+    int handle_ = -1;
+    bool linked_ = false;
+    std::uint16_t outputReportByteLength_ = 0;
+    // Byte 0 the report id 0, byte 1 the command; the rest stays 0.
+    std::array<std::uint8_t, kReportBufferSize> report_{};
     SaidOnce told_;
 };

@@ -2,16 +2,16 @@
 
 #include "core/MonitorState.h"
 #include "core/RunLog.h"
-#include "link/HidTransport.h"
-#include "link/SerialPort.h"
+#include "link/BoardTransport.h"
 
 #include <QString>
 
 #include <functional>
+#include <vector>
 
-// Finds the board (HID first, then one step of the COM port search per tick), feeds it once a
-// second, and sends the reset command. Its owner's timers call the ticks; the link tells the
-// owner when to switch them.
+// Finds the board (each transport in turn, one step each per tick), feeds it once a second over
+// the transport that found it, and sends the reset command. Its owner's timers call the ticks;
+// the link tells the owner when to switch them.
 class LinkSearch {
 public:
     struct Timers {
@@ -20,7 +20,8 @@ public:
     };
     using ShowStatus = std::function<void(const QString&)>;
 
-    LinkSearch(MonitorState& state, RunLog& log, SerialPort& serial, HidTransport& hid,
+    // transports in the order the search asks them; the first to answer wins.
+    LinkSearch(MonitorState& state, RunLog& log, std::vector<BoardTransport*> transports,
                Timers timers, ShowStatus showStatus);
 
     // Timer1, every 50 ms while searching.
@@ -31,25 +32,21 @@ public:
     void SendResetCommand();
     // The Reset now button.
     void Command1Click();
-    // Closes the port and the HID handles; sends nothing.
+    // Closes every transport; sends nothing.
     void ShutDown();
 
     QString StatusText() const { return status_; }
-    bool Linked() const { return linked_; }
+    bool Linked() const { return linked_ != nullptr; }
 
 private:
     void setStatus(const QString& text);
-    void enterLink(const QString& caption);
-    void loseLink();
+    void enterLink(BoardTransport& transport, const QString& caption);
 
     MonitorState& state_;
     RunLog& log_;
-    SerialPort& serial_;
-    HidTransport& hid_;
+    std::vector<BoardTransport*> transports_;
     Timers timers_;
     ShowStatus showStatus_;
     QString status_;
-    bool linked_ = false;
-    // A configuration message box runs its own event loop; ticks that fire meanwhile wait.
-    bool busy_ = false;
+    BoardTransport* linked_ = nullptr;
 };

@@ -7,6 +7,7 @@
 namespace {
 
 constexpr int kInvalidSettingsError = 22; // EINVAL: the text itself is no line setting
+constexpr int kMaxDropReads = 64;         // 16 KB a feed: far beyond what a board sends
 
 } // namespace
 
@@ -90,6 +91,13 @@ bool SerialPort::WritePort(int n) {
     if (held_.isEmpty() || n <= 0 || n > kBufferSize)
         return false;
     return line_.write(CommBuffer.data(), n);
+}
+
+void SerialPort::DropIncoming() {
+    std::array<std::uint8_t, kBufferSize> scratch;
+    for (int i = 0; i < kMaxDropReads; ++i)
+        if (line_.read(scratch.data(), kBufferSize) < kBufferSize)
+            return;
 }
 
 int SerialPort::ReadPort(int n) {

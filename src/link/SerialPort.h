@@ -18,8 +18,8 @@ public:
     static constexpr int kBufferSize = 256;
     using Notify = std::function<void(const QString&)>;
 
-    // messageBox shows the configuration failures (modal, Chinese only); log records, once per
-    // device, a port that exists but may not be opened.
+    // messageBox shows the configuration failures (a box that waits for nobody, Chinese only); log
+    // records, once per device, a port that exists but may not be opened.
     SerialPort(const MonitorState& state, platform::SerialLine& line, SerialPortMap map,
                Notify messageBox, Notify log);
 
@@ -31,6 +31,9 @@ public:
     bool WritePort(int n);
     // Stores what has arrived, at most n bytes, from CommBuffer[0] on; the count read. Never waits.
     int ReadPort(int n);
+    // Reads and drops what has arrived, a bounded amount per call so a device that never stops
+    // sending cannot hold the caller.
+    void DropIncoming();
     // The device path of the held port, empty when none is held.
     QString PortHandle() const { return held_; }
 

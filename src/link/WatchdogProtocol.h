@@ -41,4 +41,21 @@ std::vector<std::uint8_t> HidReportBytes(const std::array<std::uint8_t, N>& repo
     return std::vector<std::uint8_t>(report.begin(), report.begin() + n);
 }
 
+// The board's side of the exchange, for the simulated board.
+
+// Where the command sits in an output report.
+inline constexpr std::size_t kReportCommandIndex = 1;
+
+// A feed the board counts down from: 1 to 127 units of 10 seconds.
+inline constexpr bool IsFeedByte(std::uint8_t byte) {
+    return byte >= 0x01 && byte <= 0x7F;
+}
+inline constexpr int kSecondsPerUnit = 10;
+
+// The answer to the probe: the reply byte and the version, high byte first.
+inline constexpr std::array<std::uint8_t, 3> ProbeReplyBytes(std::uint16_t version) {
+    return {kProbeReply, static_cast<std::uint8_t>(version >> 8),
+            static_cast<std::uint8_t>(version & 0xFF)};
+}
+
 } // namespace protocol

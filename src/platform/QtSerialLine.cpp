@@ -9,6 +9,9 @@ namespace platform {
 namespace {
 
 constexpr int kWriteWaitMs = 11; // one byte at 9600 baud and some slack
+// What the serial layer keeps of what arrived and nobody has read yet. Past it the bytes wait in
+// the kernel, whose buffer is bounded too, and a peer that keeps sending is held back.
+constexpr qint64 kReadBufferBytes = 4096;
 
 QSerialPort::Parity ParityOf(char letter, bool* ok) {
     *ok = true;
@@ -46,6 +49,7 @@ SerialOpenResult QtSerialLine::open(const QString& devicePath, const LineSetting
         return result;
     }
     port_.setPortName(devicePath);
+    port_.setReadBufferSize(kReadBufferBytes);
     port_.clearError();
     if (!port_.open(QIODevice::ReadWrite)) {
         result.errorCode = port_.error();

@@ -38,7 +38,8 @@ public:
     virtual bool isOpen() const = 0;
     // All bytes are handed to the device before it returns; false when the device refused them.
     virtual bool write(const std::uint8_t* data, int size) = 0;
-    // What has arrived so far, at most `max` bytes. Never waits.
+    // What has arrived so far, at most `max` bytes. Never waits. Unread bytes are held up to a
+    // bound of a few kilobytes, whatever the device sends.
     virtual int read(std::uint8_t* data, int max) = 0;
 };
 

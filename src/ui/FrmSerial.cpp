@@ -282,7 +282,11 @@ QWebEngineView* FrmSerial::createWebBrowser() {
 }
 
 void FrmSerial::showMessage(const QString& title, const QString& text) {
-    QMessageBox::information(this, title, text);
+    // Nobody may be there to click OK: the box holds up neither the search nor the feed.
+    auto* box = new QMessageBox(QMessageBox::Information, title, text, QMessageBox::Ok, this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    box->show();
 }
 
 std::uint32_t FrmSerial::nativeWindowId() {

@@ -59,6 +59,7 @@ bool SearchUntilLinked(LinkHarness& harness, int maxTicks = 80) {
     for (int tick = 0; tick < maxTicks && !harness.link->Linked(); ++tick) {
         harness.link->Timer1Tick();
         QThread::msleep(50);
+        harness.nowMs += 50;
     }
     return harness.link->Linked();
 }
@@ -80,6 +81,22 @@ TEST(BoardSimTest, SerialBoardAnswersTakesFeedsAndReportsTheRestart) {
     EXPECT_FALSE(sim.output().contains(QStringLiteral("no feed for")));
 }
 
+TEST(BoardSimTest, SerialBoardAnswering150MsLateIsLinked) {
+    BoardSim sim(
+        {QStringLiteral("--serial"), QStringLiteral("--answer-after"), QStringLiteral("150")});
+    const QString tty = sim.waitFor(QStringLiteral("/dev/"));
+    ASSERT_TRUE(tty.startsWith(QStringLiteral("/dev/"))) << sim.output().toStdString();
+    LinkHarness harness({tty});
+
+    ASSERT_TRUE(SearchUntilLinked(harness)) << sim.output().toStdString();
+    EXPECT_EQ(harness.link->StatusText(), QStringLiteral("看门狗已连接，端口0 , Ver: 3.0105"));
+    harness.link->TMRCommTick();
+    EXPECT_FALSE(sim.waitFor(QStringLiteral("feed: restart in 180 s")).isEmpty())
+        << sim.output().toStdString();
+    EXPECT_EQ(sim.output().count(QStringLiteral("serial byte 0x80")), 1)
+        << "linked on the answer to the first probe, not on a stale one";
+}
+
 TEST(BoardSimTest, HidBoardIsFoundBeforeItsSerialSideAndComesBackAfterItsUnplug) {
     TempHome tree;
     BoardSim sim({QStringLiteral("--serial"), QStringLiteral("--hid"), tree.path(),
@@ -94,7 +111,7 @@ TEST(BoardSimTest, HidBoardIsFoundBeforeItsSerialSideAndComesBackAfterItsUnplug)
 
     harness.link->Timer1Tick();
     ASSERT_TRUE(harness.link->Linked());
-    EXPECT_EQ(harness.state.HidLinked, 1);
+    EXPECT_EQ(harness.hid->Linked(), true);
     harness.link->TMRCommTick();
     EXPECT_FALSE(sim.waitFor(QStringLiteral("hid report 00 12 00 00 00 00 00 00 00")).isEmpty())
         << sim.output().toStdString();
@@ -105,7 +122,7 @@ TEST(BoardSimTest, HidBoardIsFoundBeforeItsSerialSideAndComesBackAfterItsUnplug)
     EXPECT_FALSE(harness.link->Linked());
     ASSERT_FALSE(sim.waitFor(QStringLiteral("plugged in again")).isEmpty());
     ASSERT_TRUE(SearchUntilLinked(harness, 5));
-    EXPECT_EQ(harness.state.HidLinked, 1);
+    EXPECT_EQ(harness.hid->Linked(), true);
     harness.link->TMRCommTick();
     EXPECT_TRUE(sim.waitForCount(QStringLiteral("hid report 00 12"), 2))
         << sim.output().toStdString();

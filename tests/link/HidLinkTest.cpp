@@ -25,9 +25,9 @@ TEST(HidLinkTest, FoundBeforeASerialBoardFedResetAndBackAfterUnplug) {
 
     harness.link->Timer1Tick();
     ASSERT_TRUE(harness.link->Linked());
-    EXPECT_EQ(harness.state.HidLinked, 1);
-    EXPECT_EQ(harness.state.DevicePath, board.devicePath());
-    EXPECT_EQ(harness.state.HidCaps.OutputReportByteLength, 9);
+    EXPECT_EQ(harness.hid->Linked(), true);
+    EXPECT_EQ(harness.hid->DevicePath(), board.devicePath());
+    EXPECT_EQ(harness.hid->OutputReportByteLength(), 9);
     EXPECT_EQ(harness.link->StatusText(), kHidLinked);
     EXPECT_EQ(harness.logLines(), QStringList{kHidLinked});
     EXPECT_TRUE(serialBoard.receive(1, 100).isEmpty()) << "the serial board is never probed";
@@ -44,8 +44,8 @@ TEST(HidLinkTest, FoundBeforeASerialBoardFedResetAndBackAfterUnplug) {
     board.unplug();
     harness.link->TMRCommTick();
     EXPECT_EQ(harness.lost, 1);
-    EXPECT_EQ(harness.state.HidLinked, 0);
-    EXPECT_EQ(harness.state.HidHandle, -1);
+    EXPECT_EQ(harness.hid->Linked(), false);
+    EXPECT_EQ(harness.hid->Handle(), -1);
     second.unplug();
     harness.link->Timer1Tick();
     EXPECT_FALSE(harness.link->Linked());
@@ -54,7 +54,7 @@ TEST(HidLinkTest, FoundBeforeASerialBoardFedResetAndBackAfterUnplug) {
     ASSERT_TRUE(board.plug());
     harness.link->Timer1Tick();
     ASSERT_TRUE(harness.link->Linked());
-    EXPECT_EQ(harness.state.HidLinked, 1);
+    EXPECT_EQ(harness.hid->Linked(), true);
     EXPECT_EQ(harness.logLines().count(kHidLinked), 1) << "found again, not logged again";
     harness.link->TMRCommTick();
     EXPECT_EQ(board.receive(9), kFeed18);
@@ -72,7 +72,7 @@ TEST(HidLinkTest, ProbePortLeftOpenIsClosedWhenTheHidPassMatches) {
     HidBoard board(harness.sysfs(), harness.devfs(), 0);
     ASSERT_TRUE(board.plug());
     harness.link->Timer1Tick();
-    ASSERT_EQ(harness.state.HidLinked, 1);
+    ASSERT_EQ(harness.hid->Linked(), true);
     EXPECT_TRUE(harness.serial->PortHandle().isEmpty());
 }
 
@@ -81,10 +81,10 @@ TEST(HidLinkTest, NoBoardLeavesNothingOpen) {
     HidBoard mouse(harness.sysfs(), harness.devfs(), 0, 0x046D, 0xC52B);
     ASSERT_TRUE(mouse.plug());
     EXPECT_EQ(harness.hid->FindTheHid(), 0);
-    EXPECT_EQ(harness.state.HidLinked, 0);
-    EXPECT_EQ(harness.state.HidHandle, -1);
+    EXPECT_EQ(harness.hid->Linked(), false);
+    EXPECT_EQ(harness.hid->Handle(), -1);
     harness.hid->CloseHidHandles(); // closes nothing
-    EXPECT_EQ(harness.state.HidHandle, -1);
+    EXPECT_EQ(harness.hid->Handle(), -1);
 }
 
 TEST(HidLinkTest, BoardWithoutADriverBehindItDoesNotMatch) {

@@ -10,9 +10,11 @@ LinkHarness::LinkHarness(const QStringList& serialDevices, platform::HidrawBus* 
         state, line, SerialPortMap(serialDevices),
         [this](const QString& text) { messageBoxes << text; }, write);
     hid = std::make_unique<HidTransport>(state, bus ? *bus : *realBus, write);
+    serialTransport = std::make_unique<SerialTransport>(state, *serial, [this] { return nowMs; });
     LinkSearch::Timers timers{[this] { ++found; }, [this] { ++lost; }};
-    link = std::make_unique<LinkSearch>(state, *log, *serial, *hid, timers,
-                                        [this](const QString& text) { statuses << text; });
+    link = std::make_unique<LinkSearch>(
+        state, *log, std::vector<BoardTransport*>{hid.get(), serialTransport.get()}, timers,
+        [this](const QString& text) { statuses << text; });
 }
 
 QStringList LinkHarness::logLines() const {

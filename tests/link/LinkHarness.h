@@ -6,6 +6,7 @@
 #include "link/HidTransport.h"
 #include "link/LinkSearch.h"
 #include "link/SerialPort.h"
+#include "link/SerialTransport.h"
 #include "platform/LinuxHidrawBus.h"
 #include "platform/QtSerialLine.h"
 #include "support/TempHome.h"
@@ -33,9 +34,12 @@ public:
     std::unique_ptr<platform::LinuxHidrawBus> realBus;
     std::unique_ptr<SerialPort> serial;
     std::unique_ptr<HidTransport> hid;
+    std::unique_ptr<SerialTransport> serialTransport;
     std::unique_ptr<LinkSearch> link;
     QStringList messageBoxes;
     QStringList statuses;
     int found = 0;
+    // The search's clock: it moves only when a test moves it.
+    std::int64_t nowMs = 0;
     int lost = 0;
 };

@@ -36,6 +36,7 @@ bool PtyBoard::plug() {
 }
 
 void PtyBoard::unplug() {
+    stopFlood();
     if (slave_ >= 0)
         ::close(slave_);
     if (master_ >= 0)
@@ -79,9 +80,46 @@ bool PtyBoard::answerProbe(std::uint8_t high, std::uint8_t low, int timeoutMs) {
     if (got != QByteArray(1, char(0x80)))
         return false;
     const char reply[3] = {char(0x81), char(high), char(low)};
-    if (!send(QByteArray(reply, 3)))
+    return sendToClient(QByteArray(reply, 3), timeoutMs);
+}
+
+bool PtyBoard::sendToClient(const QByteArray& bytes, int timeoutMs) {
+    if (!send(bytes))
         return false;
-    // Back only once the reply waits on the client's side of the line.
     pollfd p{slave_, POLLIN, 0};
     return ::poll(&p, 1, timeoutMs) == 1;
+}
+
+bool PtyBoard::answerArrivedProbe(std::uint8_t high, std::uint8_t low) {
+    if (!drain().contains(char(0x80)))
+        return false;
+    const char reply[3] = {char(0x81), char(high), char(low)};
+    return send(QByteArray(reply, 3));
+}
+
+bool PtyBoard::startFlood() {
+    if (master_ < 0 || flooding_)
+        return false;
+    flooding_ = true;
+    flooded_ = 0;
+    flood_ = std::thread([this] {
+        const QByteArray chunk(4096, char(0x55));
+        while (flooding_) {
+            const ssize_t n = ::write(master_, chunk.constData(), chunk.size());
+            if (n > 0) {
+                flooded_ += n;
+                continue;
+            }
+            pollfd p{master_, POLLOUT, 0};
+            ::poll(&p, 1, 10); // the line is full until the client reads
+        }
+    });
+    return true;
+}
+
+qint64 PtyBoard::stopFlood() {
+    flooding_ = false;
+    if (flood_.joinable())
+        flood_.join();
+    return flooded_;
 }

@@ -3,7 +3,9 @@
 #include <QByteArray>
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
+#include <thread>
 
 // A serial board played by the test on a real pseudo-terminal. The client reaches it through a
 // symlink that survives an unplug, the way a udev name would.
@@ -23,8 +25,17 @@ public:
     // Everything that has arrived so far, without waiting.
     QByteArray drain();
     bool send(const QByteArray& bytes);
+    // Sends, and comes back once the bytes wait on the client's side of the line.
+    bool sendToClient(const QByteArray& bytes, int timeoutMs = 1000);
     // Answers a pending 0x80 with 0x81 and the two version bytes.
     bool answerProbe(std::uint8_t high, std::uint8_t low, int timeoutMs = 1000);
+    // Without waiting: answers a probe that has arrived since the last call; true when it did.
+    bool answerArrivedProbe(std::uint8_t high, std::uint8_t low);
+
+    // Sends to the client without a pause, from a thread of its own, until stopped.
+    bool startFlood();
+    // The bytes the flood got onto the line.
+    qint64 stopFlood();
 
     QString linkPath() const { return link_; }
 
@@ -32,4 +43,7 @@ private:
     QString link_;
     int master_ = -1;
     int slave_ = -1;
+    std::thread flood_;
+    std::atomic<bool> flooding_{false};
+    std::atomic<qint64> flooded_{0};
 };

@@ -42,7 +42,7 @@ TEST_F(SerialLinkTest, FindsFeedsResetsLosesAndFindsTheBoardAgain) {
     // First pass runs COM1, COM2, COM3: the answer step for port 3 is tick 7.
     EXPECT_EQ(searchUntilLinked(), 7);
     EXPECT_EQ(harness.found, 1);
-    EXPECT_EQ(harness.state.PortNumber, 3);
+    EXPECT_EQ(harness.serialTransport->PortNumber(), 3);
     EXPECT_EQ(harness.link->StatusText(), kLinkedOnCom3);
     EXPECT_EQ(harness.logLines(), QStringList{kLinkedOnCom3});
     EXPECT_EQ(harness.serial->PortHandle(), board.linkPath()) << "port opened again for the feed";
@@ -103,7 +103,12 @@ TEST_F(SerialLinkTest, ResetBeforeTheBoardIsFoundGoesToThePortUnderTest) {
     harness.link->Command1Click();
     EXPECT_EQ(board.receive(2, 200), QByteArray(1, char(0xFF)));
 
-    harness.link->Timer1Tick(); // answer step: closes the port again
+    // The board stays silent: the answer steps read for 300 ms, then close the port again.
+    for (int tick = 0; tick < 6; ++tick) {
+        harness.nowMs += 50;
+        harness.link->Timer1Tick();
+    }
+    ASSERT_TRUE(harness.serial->PortHandle().isEmpty());
     harness.link->Command1Click();
     EXPECT_TRUE(board.receive(1, 100).isEmpty()) << "no port held, nothing sent";
     EXPECT_EQ(harness.logLines().count(QStringLiteral("系统重启...")), 2);
@@ -119,8 +124,8 @@ TEST(SerialNoBoardTest, PortsCycleOneToFifteenThenZeroWithoutMessages) {
     QList<int> ports;
     for (int tick = 0; tick < 34; ++tick) {
         harness.link->Timer1Tick();
-        if (ports.isEmpty() || ports.last() != harness.state.PortNumber)
-            ports << harness.state.PortNumber;
+        if (ports.isEmpty() || ports.last() != harness.serialTransport->PortNumber())
+            ports << harness.serialTransport->PortNumber();
         ASSERT_EQ(harness.link->StatusText(), QStringLiteral("正在查找看门狗..."));
     }
     EXPECT_EQ(ports, (QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 0, 1}));
@@ -134,10 +139,13 @@ TEST(SerialNoBoardTest, SilentTerminalIsPassedOver) {
     PtyBoard silent(scratch.file(QStringLiteral("ttySILENT")));
     ASSERT_TRUE(silent.plug());
     LinkHarness harness({scratch.file("ttyNONE0"), silent.linkPath()});
-    for (int tick = 0; tick < 4; ++tick)
+    // COM0 with nothing open, the probe on COM1, then 300 ms of reading at 50 ms a tick.
+    for (int tick = 0; tick < 8; ++tick) {
         harness.link->Timer1Tick();
+        harness.nowMs += 50;
+    }
     EXPECT_EQ(silent.receive(1), QByteArray(1, char(0x80))) << "probed";
-    EXPECT_EQ(harness.state.PortNumber, 2);
+    EXPECT_EQ(harness.serialTransport->PortNumber(), 2);
     EXPECT_TRUE(harness.serial->PortHandle().isEmpty());
     EXPECT_EQ(harness.found, 0);
 }

@@ -1,4 +1,5 @@
 #include "link/WatchdogProtocol.h"
+#include "link/HidTransport.h"
 #include "link/HidUevent.h"
 #include "link/ReportDescriptor.h"
 #include "link/SerialPort.h"
@@ -84,7 +85,7 @@ struct ReportCase {
 class HidReportTest : public ::testing::TestWithParam<ReportCase> {};
 
 TEST_P(HidReportTest, WritesReportIdCommandAndZeros) {
-    std::array<std::uint8_t, kReportBufferSize> report{};
+    std::array<std::uint8_t, HidTransport::kReportBufferSize> report{};
     report[1] = GetParam().command;
     EXPECT_EQ(protocol::HidReportBytes(report, GetParam().length), GetParam().bytes);
 }
@@ -99,8 +100,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(HidReportTest, LengthBeyondTheBufferIsHeldToIt) {
-    std::array<std::uint8_t, kReportBufferSize> report{};
-    EXPECT_EQ(protocol::HidReportBytes(report, 4000).size(), std::size_t(kReportBufferSize));
+    std::array<std::uint8_t, HidTransport::kReportBufferSize> report{};
+    EXPECT_EQ(protocol::HidReportBytes(report, 4000).size(),
+              std::size_t(HidTransport::kReportBufferSize));
 }
 
 TEST(SerialFramingTest, PortNamesAndLineSettings) {

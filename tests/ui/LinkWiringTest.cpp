@@ -5,13 +5,28 @@
 #include "support/TempHome.h"
 #include "ui/FrmSerial.h"
 
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 namespace {
+
+// How many descriptors of this process hold `path` open.
+int OpenCount(const QString& path) {
+    const QString target = QFileInfo(path).canonicalFilePath();
+    int count = 0;
+    for (const QFileInfo& fd : QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::System))
+        count += fd.symLinkTarget() == target ? 1 : 0;
+    return count;
+}
 
 // The link inside the program: its timers, the status line, the Reset now button, shutdown.
 struct LinkWiringFixture : ::testing::Test {
@@ -29,6 +44,13 @@ struct LinkWiringFixture : ::testing::Test {
 
     static QString label2(FrmSerial& window) {
         return window.findChild<QLabel*>(QStringLiteral("Label2"))->text();
+    }
+
+    static QMessageBox* shownBox() {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible())
+                return box;
+        return nullptr;
     }
 };
 
@@ -75,6 +97,7 @@ TEST_F(LinkWiringFixture, HidBoardUnderTheGivenRootsIsFoundOnTheFirstTick) {
     auto app = makeApp();
     HidBoard hid(home.file(QStringLiteral("sys")), home.file(QStringLiteral("dev")), 0);
     ASSERT_TRUE(hid.plug());
+    const int boardEnds = OpenCount(hid.devicePath()); // the board's own reader and writer
     FrmSerial window(*app);
     app->StartUp();
     app->Timer1Tick();
@@ -82,8 +105,49 @@ TEST_F(LinkWiringFixture, HidBoardUnderTheGivenRootsIsFoundOnTheFirstTick) {
     EXPECT_TRUE(app->tmrComm().isActive());
     app->TMRCommTick();
     EXPECT_EQ(hid.receive(9), QByteArray("\x00\x12\x00\x00\x00\x00\x00\x00\x00", 9));
+    ASSERT_EQ(OpenCount(hid.devicePath()), boardEnds + 1);
     app->ShutDown();
-    EXPECT_EQ(app->state().HidHandle, -1);
+    EXPECT_EQ(OpenCount(hid.devicePath()), boardEnds) << "the client's handle is closed";
+}
+
+TEST_F(LinkWiringFixture, BoardOnCom3LinksWhileTheBoxOfANonTerminalCom1IsOpen) {
+    home.write(QStringLiteral("notatty"), QByteArray("x"));
+    ASSERT_TRUE(board.plug());
+    Environment env;
+    env.home = home.path();
+    env.serialPorts = QStringList{home.file("ttyNONE0"), home.file("notatty"),
+                                  home.file("ttyNONE2"), board.linkPath()}
+                          .join(QLatin1Char(','));
+    env.sysfsRoot = home.file(QStringLiteral("sys"));
+    env.devfsRoot = home.file(QStringLiteral("dev"));
+    ClientApp app(env);
+    FrmSerial window(app);
+    window.show();
+    app.StartUp();
+
+    // A box that held the event loop would never let the board link: closed here after a while,
+    // it shows up as a link that came only after the box.
+    QTimer unblock;
+    QObject::connect(&unblock, &QTimer::timeout, [] {
+        if (QWidget* modal = QApplication::activeModalWidget())
+            modal->close();
+    });
+    unblock.start(8000);
+
+    bool boxUpAtLink = false;
+    QElapsedTimer clock;
+    clock.start();
+    while (!app.tmrComm().isActive() && clock.elapsed() < 15000) {
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+        board.answerArrivedProbe(0x01, 0x05);
+        boxUpAtLink = shownBox() != nullptr;
+    }
+    ASSERT_TRUE(app.tmrComm().isActive());
+    EXPECT_EQ(label2(window), QStringLiteral("看门狗已连接，端口3 , Ver: 3.0105"));
+    ASSERT_TRUE(boxUpAtLink) << "linked only once the box was gone";
+    EXPECT_TRUE(shownBox()->text().startsWith(QStringLiteral("端口超时设定无效 COM1: 错误: ")))
+        << shownBox()->text().toStdString();
+    app.ShutDown();
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 //   --hid DIR           a hidraw tree under DIR (DIR/sys for BRINDLECOVE_SYSFS, DIR/dev for
 //                       BRINDLECOVE_DEVFS), output report length 9
 //   --version HHHH      the two version bytes of the probe answer, in hex (default 0105)
+//   --answer-after MS   answer the probe MS milliseconds late, as a slow USB serial adapter does
 //   --unplug-after S    unplug after S seconds ...
 //   --replug-after S    ... and come back S seconds later
 //   --unit-seconds S    length of one time-out unit (default 10), shorter to watch a time-out
@@ -12,6 +13,7 @@
 // Every byte or report received is printed with a time stamp, and so is the moment the board
 // would restart the PC: by command (0xFF) or when the time-out of the last feed runs out.
 #include "HidTree.h"
+#include "link/WatchdogProtocol.h"
 
 #include <cerrno>
 #include <chrono>
@@ -60,9 +62,10 @@ struct Options {
     std::string link;
     std::string hidDir;
     unsigned version = 0x0105;
+    int answerAfterMs = 0;
     double unplugAfter = -1;
     double replugAfter = -1;
-    double unitSeconds = 10;
+    double unitSeconds = protocol::kSecondsPerUnit;
 };
 
 class Board {
@@ -101,7 +104,7 @@ public:
                 fds.push_back({ptyMaster_, POLLIN, 0});
             if (hidReader_ >= 0)
                 fds.push_back({hidReader_, POLLIN, 0});
-            ::poll(fds.data(), fds.size(), 50);
+            ::poll(fds.data(), fds.size(), pendingReply_ ? 5 : 50);
             for (const pollfd& p : fds) {
                 if (!(p.revents & POLLIN))
                     continue;
@@ -111,6 +114,7 @@ public:
                     readHid();
             }
             checkDeadline();
+            sendPendingReply();
 
             const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
             if (!unplugDone && options_.unplugAfter >= 0 && elapsed >= options_.unplugAfter) {
@@ -207,16 +211,22 @@ private:
         for (ssize_t i = 0; i < n; ++i) {
             const std::uint8_t b = bytes[i];
             Say("serial byte 0x%02X", b);
-            if (b == 0x80) {
-                const std::uint8_t reply[3] = {0x81,
-                                               static_cast<std::uint8_t>(options_.version >> 8),
-                                               static_cast<std::uint8_t>(options_.version & 0xFF)};
-                if (::write(ptyMaster_, reply, sizeof reply) == static_cast<ssize_t>(sizeof reply))
-                    Say("answered the probe: 81 %02X %02X", reply[1], reply[2]);
+            if (b == protocol::kProbeCommand) {
+                pendingReply_ = Clock::now() + std::chrono::milliseconds(options_.answerAfterMs);
+                sendPendingReply();
             } else {
                 command(b);
             }
         }
+    }
+
+    void sendPendingReply() {
+        if (!pendingReply_ || Clock::now() < *pendingReply_)
+            return;
+        pendingReply_.reset();
+        const auto reply = protocol::ProbeReplyBytes(static_cast<std::uint16_t>(options_.version));
+        if (::write(ptyMaster_, reply.data(), reply.size()) == static_cast<ssize_t>(reply.size()))
+            Say("answered the probe: %02X %02X %02X", reply[0], reply[1], reply[2]);
     }
 
     void readHid() {
@@ -231,15 +241,15 @@ private:
                 hex += cell;
             }
             Say("hid report %s", hex.c_str());
-            command(bytes[at + 1]);
+            command(bytes[at + static_cast<ssize_t>(protocol::kReportCommandIndex)]);
         }
     }
 
     void command(std::uint8_t b) {
-        if (b == 0xFF) {
+        if (b == protocol::kResetCommand) {
             Say("RESTART: the PC would restart now (reset command)");
             deadline_.reset();
-        } else if (b >= 0x01 && b <= 0x7F) {
+        } else if (protocol::IsFeedByte(b)) {
             feedSeconds_ = options_.unitSeconds * b;
             deadline_ = Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                            std::chrono::duration<double>(feedSeconds_));
@@ -261,13 +271,15 @@ private:
     int hidReader_ = -1;
     int hidKeeper_ = -1;
     std::optional<Clock::time_point> deadline_;
+    std::optional<Clock::time_point> pendingReply_;
     double feedSeconds_ = 0;
 };
 
 int Usage() {
     std::fprintf(
         stderr,
-        "usage: brindlecove-boardsim [--serial [--link PATH]] [--hid DIR] [--version HHHH]\n"
+        "usage: brindlecove-boardsim [--serial [--link PATH] [--answer-after MS]] [--hid DIR]\n"
+        "                            [--version HHHH]\n"
         "                            [--unplug-after S [--replug-after S]] [--unit-seconds S]\n");
     return 2;
 }
@@ -288,6 +300,8 @@ int main(int argc, char** argv) {
             options.hidDir = argv[++i];
         else if (arg == "--version" && hasValue)
             options.version = static_cast<unsigned>(std::strtoul(argv[++i], nullptr, 16)) & 0xFFFF;
+        else if (arg == "--answer-after" && hasValue)
+            options.answerAfterMs = std::atoi(argv[++i]);
         else if (arg == "--unplug-after" && hasValue)
             options.unplugAfter = std::atof(argv[++i]);
         else if (arg == "--replug-after" && hasValue)

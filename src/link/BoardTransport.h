@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+// One way of reaching the board (a HID device, a COM port). The search asks each in turn; the
+// transport that found the board then carries the feed and the reset. Each owns its buffers and
+// handles; none knows the others.
+class BoardTransport {
+public:
+    virtual ~BoardTransport() = default;
+
+    // One search tick's step: send the probe or read its answer. The caption for the status line
+    // once the board has answered; the transport then holds the board for the feed.
+    virtual std::optional<QString> Probe() = 0;
+    // Another transport found the board: let go of whatever the search left open here.
+    virtual void StopProbe() = 0;
+    // False when the board is gone; the transport has then let go of it and can search again.
+    virtual bool SendFeed(std::uint8_t feedByte) = 0;
+    // Sends the reset through whatever this transport holds open; nothing is sent without it.
+    virtual void SendReset() = 0;
+    // Closes everything; sends nothing.
+    virtual void Close() = 0;
+};

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "core/MonitorState.h"
+#include "link/BoardTransport.h"
+#include "link/SerialPort.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+
+// The board on one of the COM ports: the search probes one port at a time (COM1 to COM15, then
+// COM0 and round again), and the port that answered carries the feed.
+class SerialTransport final : public BoardTransport {
+public:
+    // A USB serial adapter can take a few hundred milliseconds to pass the answer on.
+    static constexpr std::int64_t kAnswerWaitMs = 300;
+    // Milliseconds on a clock that never goes back.
+    using Clock = std::function<std::int64_t()>;
+
+    SerialTransport(const MonitorState& state, SerialPort& port, Clock clock = {});
+
+    std::optional<QString> Probe() override;
+    void StopProbe() override { port_.ClosePort(); }
+    bool SendFeed(std::uint8_t feedByte) override;
+    void SendReset() override;
+    void Close() override { port_.ClosePort(); }
+
+    // The port under test, and once the board has answered, the port in use.
+    int PortNumber() const { return portNumber_; }
+
+private:
+    enum class Step { Probe, Answer };
+
+    void sendProbe();
+    std::optional<QString> readAnswer();
+
+    const MonitorState& state_;
+    SerialPort& port_;
+    Clock clock_;
+    int portNumber_ = 0;
+    // The first tick of a run reads with no port open, so the first pass starts at COM1.
+    Step next_ = Step::Answer;
+    std::int64_t probeSentAt_ = 0;
+    // The answer so far: it may come in pieces over several ticks.
+    std::array<std::uint8_t, 3> answer_{};
+    int answered_ = 0;
+};
