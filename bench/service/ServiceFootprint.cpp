@@ -3,7 +3,7 @@
 // Each run starts, side by side, build/brindlecoved and build/brindlecove --no-webview (offscreen),
 // each linked to a simulated serial board of its own (brindlecove-boardsim --serial), plus a
 // reference: a plain C loop that writes one byte a second to a pseudo-terminal. Once both clients
-// have linked, it samples each process's CPU time (utime + stime from /proc/PID/stat) over the
+// have linked, it samples each process's CPU time (/proc/PID/schedstat) over the
 // measuring window, then reads RSS and PSS from /proc/PID/smaps_rollup. CPU is given as a share of
 // one core. Three runs by default; the summary gives the median and the range.
 //
@@ -41,15 +41,18 @@ long FieldKiB(const QString& path, const QByteArray& key) {
     return -1;
 }
 
-// utime + stime in clock ticks.
-long long CpuTicks(qint64 pid) {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray text = stat.readAll();
-    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-    // After the name: state is field 0, utime field 11, stime field 12.
-    return fields.value(11).toLongLong() + fields.value(12).toLongLong();
+// Time on the CPU in nanoseconds, summed over the threads (/proc/PID/task/*/schedstat): finer
+// than the 10 ms clock ticks of utime and stime, which a client that wakes once a second barely
+// reaches. A thread that ended within the window is not counted; when supervising, none do.
+long long CpuNanoseconds(qint64 pid) {
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    long long sum = 0;
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(tasks.filePath(task + QStringLiteral("/schedstat")));
+        if (stat.open(QIODevice::ReadOnly))
+            sum += stat.readAll().split(' ').value(0).toLongLong();
+    }
+    return sum;
 }
 
 // The reference: one byte a second to a pseudo-terminal, nothing else.
@@ -140,7 +143,6 @@ int main(int argc, char** argv) {
     const QString buildDir = args.value(1, QCoreApplication::applicationDirPath());
     const int runs = args.value(2, QStringLiteral("3")).toInt();
     const int seconds = args.value(3, QStringLiteral("120")).toInt();
-    const long ticksPerSecond = ::sysconf(_SC_CLK_TCK);
 
     std::map<std::string, std::vector<Figures>> results;
     for (int run = 1; run <= runs; ++run) {
@@ -167,12 +169,11 @@ int main(int argc, char** argv) {
             {"reference C loop", reference}};
         std::vector<long long> before;
         for (const auto& [name, pid] : measured)
-            before.push_back(CpuTicks(pid));
+            before.push_back(CpuNanoseconds(pid));
         QThread::sleep(static_cast<unsigned long>(seconds));
         for (std::size_t i = 0; i < measured.size(); ++i) {
             const qint64 pid = measured[i].second;
-            const double cpuSeconds =
-                static_cast<double>(CpuTicks(pid) - before[i]) / ticksPerSecond;
+            const double cpuSeconds = static_cast<double>(CpuNanoseconds(pid) - before[i]) / 1e9;
             const QString rollup = QStringLiteral("/proc/%1/smaps_rollup").arg(pid);
             const Figures f{100.0 * cpuSeconds / seconds, FieldKiB(rollup, "Rss:") / 1024.0,
                             FieldKiB(rollup, "Pss:") / 1024.0};
@@ -186,8 +187,7 @@ int main(int argc, char** argv) {
         Stop(service);
         Stop(window);
     }
-    std::printf("\n%d runs of %d s (CPU as a share of one core, clock tick %ld Hz)\n", runs,
-                seconds, ticksPerSecond);
+    std::printf("\n%d runs of %d s (CPU as a share of one core)\n", runs, seconds);
     for (const auto& [name, figures] : results) {
         std::printf("%s\n", name.c_str());
         std::vector<double> cpu, rss, pss;
