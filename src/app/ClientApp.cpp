@@ -37,13 +37,18 @@ QString DevfsRoot(const Environment& env) {
     return env.devfsRoot.isEmpty() ? QStringLiteral("/dev") : env.devfsRoot;
 }
 
+// The file the environment names, else the one in the program's folder.
+QString FileIn(const Environment& env, const QString& chosen, const char* name) {
+    return chosen.isEmpty() ? QDir(env.home).filePath(QString::fromLatin1(name)) : chosen;
+}
+
 } // namespace
 
 ClientApp::ClientApp(Environment env, Clock clock, QObject* parent)
     : QObject(parent), env_(std::move(env)), clock_(std::move(clock)),
-      runLog_(state_, logBox_, QDir(env_.home).filePath(QStringLiteral("RunLog.txt")), clock_),
+      runLog_(state_, logBox_, FileIn(env_, env_.runLogFile, "RunLog.txt"), clock_),
       config_(
-          state_, settings_, QDir(env_.home).filePath(QStringLiteral("config.inf")),
+          state_, settings_, FileIn(env_, env_.configFile, "config.inf"),
           [this](const QString& message) { tellUser(message); },
           [this](const QString& line) { runLog_.WriteLog(line); }) {
     timer1_.setInterval(kTimer1Interval);
@@ -117,7 +122,10 @@ void ClientApp::buildChecks() {
         state_, runLog_,
         SupervisionTick::Hooks{
             [this] { RefreshStatus(); },
-            [this](std::uint8_t logFlag) { appCheck_->AppCheck(logFlag); },
+            [this](std::uint8_t logFlag) {
+                if (windowsWatched())
+                    appCheck_->AppCheck(logFlag);
+            },
             [this](std::uint8_t logFlag) { hostCheck_->CheckLink(logFlag); },
             [this] { SendResetCommand(); },
             [this] { EndProgram(); },
@@ -203,7 +211,7 @@ void ClientApp::StartUp() {
     // Sent with the usage report at the end; never stops start-up (no adapter gives "5").
     const DeviceSerial deviceSerial = ComputeDeviceSerial(*networkInterfaces_);
     const QString versionText = VersionText();
-    state_.Language = 1;
+    state_.Language = env_.language;
     state_.TimeoutUnits = 0;
     config_.LoadConfig();
     if (settings_.checkMinimize() == 1 && view_)
@@ -222,6 +230,8 @@ void ClientApp::StartUp() {
         if (!problem.isEmpty())
             runLog_.WriteLog(problem);
     }
+    // The service says at once when it cannot watch the window it is asked to.
+    windowsWatched();
     RefreshStatus();
     state_.State = StateNormal;
     // A default save that failed leaves Save to try again.
@@ -247,6 +257,25 @@ void ClientApp::ShutDown() {
     timer2_.stop();
     timer3_.stop();
     link_->ShutDown(); // the port and the HID handle
+}
+
+void ClientApp::ReloadConfig() {
+    runLog_.WriteLog(Tr(state_, "重新读取设置文件", "Reading the settings file again"));
+    config_.LoadConfig();
+    RefreshStatus();
+}
+
+bool ClientApp::windowsWatched() {
+    if (!env_.headless || windows_->error().isEmpty())
+        return true;
+    if (!state_.AppName.isEmpty() && !windowsUnwatchedSaid_) {
+        windowsUnwatchedSaid_ = true;
+        runLog_.WriteLog(Tr(state_, "没有可用的显示, 无法监控程序窗口, 跳过程序检查: ",
+                            "No display: windows cannot be watched, the application check is "
+                            "skipped: ") +
+                         windows_->error());
+    }
+    return false;
 }
 
 void ClientApp::Label2Click() {

@@ -71,6 +71,8 @@ public:
 
     // The window's load: every start-up step in its order.
     void StartUp();
+    // Reads config.inf again and applies it, as start-up does (the service's SIGHUP).
+    void ReloadConfig();
     // The window's unload: closes what the link holds open. Runs once; sends and logs nothing.
     void ShutDown();
     // Redraws the run-time labels (after the video card watch) and re-applies the language
@@ -143,6 +145,8 @@ private:
     // The status line Label2; the link search and the title capture write it.
     void showStatus(const QString& text);
     void tellUser(const QString& message);
+    // False when the application check cannot look at windows and is skipped (said once).
+    bool windowsWatched();
 
     Environment env_;
     Clock clock_;
@@ -165,6 +169,7 @@ private:
     std::unique_ptr<SerialTransport> serialTransport_;
     std::unique_ptr<LinkSearch> link_;
     bool shutDown_ = false;
+    bool windowsUnwatchedSaid_ = false;
     // Supervision: the tick, the three checks and the title capture.
     std::unique_ptr<platform::WindowService> windows_;
     std::unique_ptr<platform::HostResolver> resolver_;

@@ -2,11 +2,21 @@
 
 #include <QString>
 
+#include <cstdint>
+
 // What the process environment tells the program, read once by main and passed in.
 // Empty text means the variable was not set.
 struct Environment {
     // The program's folder (config.inf, RunLog.txt): BRINDLECOVE_HOME, else the executable's.
     QString home;
+    // Where config.inf and RunLog.txt go when they are not in `home` (see FileLocations).
+    QString configFile;
+    QString runLogFile;
+    // 1 Chinese (the default), 0 English: --language.
+    std::uint8_t language = 1;
+    // The service: no window of its own, and a display that cannot be reached skips the
+    // application check instead of failing it.
+    bool headless = false;
     // BRINDLECOVE_SERIAL_PORTS: the serial devices to search, separated by commas
     // (":" would cut /dev/serial/by-path names apart).
     QString serialPorts;

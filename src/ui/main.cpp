@@ -1,5 +1,7 @@
+#include "app/CheckConfigCommand.h"
 #include "app/ClientApp.h"
-#include "app/Environment.h"
+#include "app/CommandLine.h"
+#include "app/ProgramEnvironment.h"
 #include "core/Language.h"
 #include "platform/Privileges.h"
 #include "platform/TerminationSignal.h"
@@ -8,41 +10,46 @@
 
 #include <QApplication>
 #include <QSysInfo>
+#include <QTextStream>
 
 #include <memory>
 
 namespace {
 
 // The only place that reads the environment.
-Environment ReadEnvironment() {
-    Environment env;
-    env.home = qEnvironmentVariable("BRINDLECOVE_HOME");
-    if (env.home.isEmpty())
-        env.home = QCoreApplication::applicationDirPath();
-    env.serialPorts = qEnvironmentVariable("BRINDLECOVE_SERIAL_PORTS");
-    env.sysfsRoot = qEnvironmentVariable("BRINDLECOVE_SYSFS");
-    env.devfsRoot = qEnvironmentVariable("BRINDLECOVE_DEVFS");
-    env.vendorHost = qEnvironmentVariable("BRINDLECOVE_VENDOR_HOST");
-    if (env.vendorHost.isEmpty())
-        env.vendorHost = QStringLiteral(BRINDLECOVE_VENDOR_HOST);
-    env.noWebView = qEnvironmentVariable("BRINDLECOVE_NO_WEBVIEW") == QLatin1String("1");
-    env.computerName = QSysInfo::machineHostName();
-    env.executablePath = QCoreApplication::applicationFilePath();
-    env.xdgConfigHome = qEnvironmentVariable("XDG_CONFIG_HOME");
-    env.userHome = qEnvironmentVariable("HOME");
-    return env;
+Environment ReadEnvironment(const CommandLine& commandLine) {
+    return MakeEnvironment(Face::Window, commandLine,
+                           [](const char* name) { return qEnvironmentVariable(name); },
+                           {QCoreApplication::applicationDirPath(),
+                            QCoreApplication::applicationFilePath(), QSysInfo::machineHostName()});
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
+    // The command line before any application object: --help and --version need no display,
+    // and the web engine wants its attributes set before the first one.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const CommandLine commandLine = ParseCommandLine(Face::Window, arguments);
+    if (commandLine.action == CommandLine::Action::Exit) {
+        QTextStream(stdout) << commandLine.output;
+        QTextStream(stderr) << commandLine.error;
+        return commandLine.exitCode;
+    }
+    if (commandLine.checkConfig) {
+        QCoreApplication qtApp(argc, argv);
+        QTextStream out(stdout);
+        return CheckConfigCommand(ReadEnvironment(commandLine), out);
+    }
     // The embedded browser view shares its GL contexts with the window.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     // Chromium's sandbox refuses to run as root; for any other user it stays on.
     if (platform::RunningAsRoot())
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QApplication qtApp(argc, argv);
-    ClientApp app(ReadEnvironment());
+    ClientApp app(ReadEnvironment(commandLine));
     FrmSerial window(app);
     std::unique_ptr<WebEngineBrowser> webBrowser1;
     if (!app.environment().noWebView) {

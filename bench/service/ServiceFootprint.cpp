@@ -1,0 +1,204 @@
+// Memory and CPU of the headless service against the window without its web view.
+//
+// Each run starts, side by side, build/brindlecoved and build/brindlecove --no-webview (offscreen),
+// each linked to a simulated serial board of its own (brindlecove-boardsim --serial), plus a
+// reference: a plain C loop that writes one byte a second to a pseudo-terminal. Once both clients
+// have linked, it samples each process's CPU time (/proc/PID/schedstat) over the
+// measuring window, then reads RSS and PSS from /proc/PID/smaps_rollup. CPU is given as a share of
+// one core. Three runs by default; the summary gives the median and the range.
+//
+// Usage: brindlecove-bench-service [build dir] [runs] [seconds]
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <map>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+long FieldKiB(const QString& path, const QByteArray& key) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        if (line.startsWith(key))
+            return line.mid(key.size()).trimmed().split(' ').value(0).toLong();
+    }
+    return -1;
+}
+
+// Time on the CPU in nanoseconds, summed over the threads (/proc/PID/task/*/schedstat): finer
+// than the 10 ms clock ticks of utime and stime, which a client that wakes once a second barely
+// reaches. A thread that ended within the window is not counted; when supervising, none do.
+long long CpuNanoseconds(qint64 pid) {
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    long long sum = 0;
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(tasks.filePath(task + QStringLiteral("/schedstat")));
+        if (stat.open(QIODevice::ReadOnly))
+            sum += stat.readAll().split(' ').value(0).toLongLong();
+    }
+    return sum;
+}
+
+// The reference: one byte a second to a pseudo-terminal, nothing else.
+pid_t StartReferenceLoop() {
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ::grantpt(master);
+    ::unlockpt(master);
+    const std::string slave = ::ptsname(master);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int fd = ::open(slave.c_str(), O_WRONLY | O_NOCTTY);
+        const char byte = 0x12;
+        for (;;) {
+            [[maybe_unused]] const auto written = ::write(fd, &byte, 1);
+            ::sleep(1);
+            // Keep the master from filling: the parent never reads it, so read it here.
+            char sink[64];
+            [[maybe_unused]] const auto got = ::read(master, sink, sizeof sink);
+        }
+    }
+    return child;
+}
+
+struct Client {
+    QProcess board;
+    QProcess program;
+    QTemporaryDir home;
+};
+
+bool StartClient(Client& client, const QString& buildDir, const QString& name,
+                 const QStringList& arguments) {
+    const QString link = client.home.filePath(QStringLiteral("ttyBOARD"));
+    client.board.setProgram(buildDir + QStringLiteral("/brindlecove-boardsim"));
+    client.board.setArguments({QStringLiteral("--serial"), QStringLiteral("--link"), link});
+    client.board.setStandardOutputFile(QProcess::nullDevice());
+    client.board.start();
+    if (!client.board.waitForStarted(5000))
+        return false;
+    QDeadlineTimer deadline(5000);
+    while (!QFile::exists(link) && !deadline.hasExpired())
+        QThread::msleep(20);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("NOTIFY_SOCKET"));
+    env.insert(QStringLiteral("BRINDLECOVE_HOME"), client.home.path());
+    env.insert(QStringLiteral("BRINDLECOVE_SERIAL_PORTS"), link);
+    env.insert(QStringLiteral("BRINDLECOVE_SYSFS"), client.home.filePath(QStringLiteral("sys")));
+    env.insert(QStringLiteral("BRINDLECOVE_DEVFS"), client.home.filePath(QStringLiteral("dev")));
+    env.insert(QStringLiteral("BRINDLECOVE_VENDOR_HOST"), QStringLiteral("127.0.0.1:9"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), client.home.filePath(QStringLiteral("xdg")));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    client.program.setProcessEnvironment(env);
+    client.program.setStandardErrorFile(QProcess::nullDevice());
+    client.program.setStandardOutputFile(QProcess::nullDevice());
+    client.program.start(buildDir + QLatin1Char('/') + name, arguments);
+    return client.program.waitForStarted(10000);
+}
+
+bool Linked(const Client& client) {
+    QFile log(QDir(client.home.path()).filePath(QStringLiteral("RunLog.txt")));
+    return log.open(QIODevice::ReadOnly) && log.readAll().contains("看门狗已连接");
+}
+
+void Stop(Client& client) {
+    client.program.terminate();
+    client.program.waitForFinished(10000);
+    client.board.terminate();
+    client.board.waitForFinished(5000);
+}
+
+struct Figures {
+    double cpuPercent;
+    double rssMiB;
+    double pssMiB;
+};
+
+void Summary(const char* what, std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    std::printf("  %-34s median %9.4f   range %9.4f .. %9.4f\n", what, values[values.size() / 2],
+                values.front(), values.back());
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    const QString buildDir = args.value(1, QCoreApplication::applicationDirPath());
+    const int runs = args.value(2, QStringLiteral("3")).toInt();
+    const int seconds = args.value(3, QStringLiteral("120")).toInt();
+
+    std::map<std::string, std::vector<Figures>> results;
+    for (int run = 1; run <= runs; ++run) {
+        Client service;
+        Client window;
+        if (!StartClient(service, buildDir, QStringLiteral("brindlecoved"), {}) ||
+            !StartClient(window, buildDir, QStringLiteral("brindlecove"),
+                         {QStringLiteral("--no-webview")})) {
+            std::fprintf(stderr, "cannot start the clients from %s\n", qPrintable(buildDir));
+            return 1;
+        }
+        const pid_t reference = StartReferenceLoop();
+        QDeadlineTimer deadline(30000);
+        while (!(Linked(service) && Linked(window)) && !deadline.hasExpired())
+            QThread::msleep(100);
+        if (!Linked(service) || !Linked(window)) {
+            std::fprintf(stderr, "the clients did not link\n");
+            return 1;
+        }
+        QThread::sleep(2); // past start-up
+        const std::vector<std::pair<std::string, qint64>> measured{
+            {"brindlecoved", service.program.processId()},
+            {"brindlecove --no-webview", window.program.processId()},
+            {"reference C loop", reference}};
+        std::vector<long long> before;
+        for (const auto& [name, pid] : measured)
+            before.push_back(CpuNanoseconds(pid));
+        QThread::sleep(static_cast<unsigned long>(seconds));
+        for (std::size_t i = 0; i < measured.size(); ++i) {
+            const qint64 pid = measured[i].second;
+            const double cpuSeconds = static_cast<double>(CpuNanoseconds(pid) - before[i]) / 1e9;
+            const QString rollup = QStringLiteral("/proc/%1/smaps_rollup").arg(pid);
+            const Figures f{100.0 * cpuSeconds / seconds, FieldKiB(rollup, "Rss:") / 1024.0,
+                            FieldKiB(rollup, "Pss:") / 1024.0};
+            results[measured[i].first].push_back(f);
+            std::printf("run %d  %-26s CPU %8.4f %%  RSS %7.1f MiB  PSS %7.1f MiB\n", run,
+                        measured[i].first.c_str(), f.cpuPercent, f.rssMiB, f.pssMiB);
+            std::fflush(stdout);
+        }
+        ::kill(reference, SIGKILL);
+        ::waitpid(reference, nullptr, 0);
+        Stop(service);
+        Stop(window);
+    }
+    std::printf("\n%d runs of %d s (CPU as a share of one core)\n", runs, seconds);
+    for (const auto& [name, figures] : results) {
+        std::printf("%s\n", name.c_str());
+        std::vector<double> cpu, rss, pss;
+        for (const Figures& f : figures) {
+            cpu.push_back(f.cpuPercent);
+            rss.push_back(f.rssMiB);
+            pss.push_back(f.pssMiB);
+        }
+        Summary("CPU %", cpu);
+        Summary("RSS MiB", rss);
+        Summary("PSS MiB", pss);
+    }
+    return 0;
+}

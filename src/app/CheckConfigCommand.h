@@ -1,0 +1,8 @@
+#pragma once
+
+#include "app/Environment.h"
+
+#include <QTextStream>
+
+// --check-config: what the program makes of config.inf, for standard output. The exit code.
+int CheckConfigCommand(const Environment& env, QTextStream& out);

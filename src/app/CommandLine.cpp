@@ -1,0 +1,108 @@
+#include "app/CommandLine.h"
+
+#include "core/MonitorState.h"
+
+#include <QCommandLineParser>
+
+namespace {
+
+QString ProgramName(Face face) {
+    return face == Face::Window ? QStringLiteral("brindlecove") : QStringLiteral("brindlecoved");
+}
+
+} // namespace
+
+QString VersionLine(Face face) {
+    return ProgramName(face) + QLatin1Char(' ') + QString::number(kProgramVersion, 'f', 3);
+}
+
+CommandLine ParseCommandLine(Face face, const QStringList& arguments) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        face == Face::Window
+            ? QStringLiteral("Feeds the USB watchdog board and watches this PC, in a window.")
+            : QStringLiteral("Feeds the USB watchdog board and watches this PC, without a "
+                             "display (a systemd service)."));
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Show this help and exit."));
+    const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
+                                     QStringLiteral("Show the version and exit."));
+    const QCommandLineOption home(
+        QStringLiteral("home"),
+        QStringLiteral("Folder of config.inf and RunLog.txt (BRINDLECOVE_HOME)."),
+        QStringLiteral("DIR"));
+    const QCommandLineOption serialPorts(
+        QStringLiteral("serial-ports"),
+        QStringLiteral("Serial devices to search, separated by commas (BRINDLECOVE_SERIAL_PORTS)."),
+        QStringLiteral("LIST"));
+    const QCommandLineOption sysfs(QStringLiteral("sysfs"),
+                                   QStringLiteral("Root in place of /sys (BRINDLECOVE_SYSFS)."),
+                                   QStringLiteral("DIR"));
+    const QCommandLineOption devfs(QStringLiteral("devfs"),
+                                   QStringLiteral("Root in place of /dev (BRINDLECOVE_DEVFS)."),
+                                   QStringLiteral("DIR"));
+    const QCommandLineOption language(
+        QStringLiteral("language"),
+        QStringLiteral("Language of the window and the log: zh (the default) or en."),
+        QStringLiteral("en|zh"));
+    const QCommandLineOption checkConfig(
+        QStringLiteral("check-config"),
+        QStringLiteral("Read config.inf, say how it is understood, and exit 0 when it is sound."));
+    const QCommandLineOption noWebView(
+        QStringLiteral("no-webview"),
+        QStringLiteral("No web view in the window (BRINDLECOVE_NO_WEBVIEW=1)."));
+    parser.addOptions({help, version, home, serialPorts, sysfs, devfs, language, checkConfig});
+    if (face == Face::Window)
+        parser.addOption(noWebView);
+
+    CommandLine result;
+    const auto fail = [&result, face](const QString& message) {
+        result.action = CommandLine::Action::Exit;
+        result.exitCode = 2;
+        result.error = ProgramName(face) + QStringLiteral(": ") + message +
+                       QStringLiteral("\nTry '") + ProgramName(face) +
+                       QStringLiteral(" --help'.\n");
+        return result;
+    };
+    if (!parser.parse(arguments))
+        return fail(parser.errorText());
+    if (!parser.positionalArguments().isEmpty())
+        return fail(QStringLiteral("Unexpected argument '") + parser.positionalArguments().first() +
+                    QLatin1Char('\''));
+    if (parser.isSet(help)) {
+        result.action = CommandLine::Action::Exit;
+        // The usage line names the program as installed, not by the path it was started with.
+        QString text = parser.helpText();
+        const qsizetype lineEnd = text.indexOf(QLatin1Char('\n'));
+        text.replace(0, lineEnd,
+                     QStringLiteral("Usage: ") + ProgramName(face) + QStringLiteral(" [options]"));
+        result.output = text;
+        return result;
+    }
+    if (parser.isSet(version)) {
+        result.action = CommandLine::Action::Exit;
+        result.output = VersionLine(face) + QLatin1Char('\n');
+        return result;
+    }
+    if (parser.isSet(language)) {
+        const QString value = parser.value(language);
+        if (value == QLatin1String("zh"))
+            result.language = 1;
+        else if (value == QLatin1String("en"))
+            result.language = 0;
+        else
+            return fail(QStringLiteral("--language takes en or zh, not '") + value +
+                        QLatin1Char('\''));
+    }
+    if (parser.isSet(home))
+        result.home = parser.value(home);
+    if (parser.isSet(serialPorts))
+        result.serialPorts = parser.value(serialPorts);
+    if (parser.isSet(sysfs))
+        result.sysfsRoot = parser.value(sysfs);
+    if (parser.isSet(devfs))
+        result.devfsRoot = parser.value(devfs);
+    result.noWebView = face == Face::Window && parser.isSet(noWebView);
+    result.checkConfig = parser.isSet(checkConfig);
+    return result;
+}

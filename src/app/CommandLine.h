@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <optional>
+
+// The two programs built on the client.
+enum class Face { Window, Service };
+
+// What the command line asks for. Unset options stay empty so that main can fall back on the
+// environment variable of the same meaning.
+struct CommandLine {
+    enum class Action { Run, Exit };
+    Action action = Action::Run;
+    int exitCode = 0;
+    QString output; // for standard output (help, version)
+    QString error;  // for standard error (a wrong option)
+
+    std::optional<QString> home;
+    std::optional<QString> serialPorts;
+    std::optional<QString> sysfsRoot;
+    std::optional<QString> devfsRoot;
+    bool noWebView = false;
+    std::optional<std::uint8_t> language; // 1 Chinese, 0 English
+    bool checkConfig = false;
+};
+
+// `arguments` includes the program name first, as QCoreApplication::arguments() gives them.
+CommandLine ParseCommandLine(Face face, const QStringList& arguments);
+
+// The one line --version prints, e.g. "brindlecoved 4.036".
+QString VersionLine(Face face);

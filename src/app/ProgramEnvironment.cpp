@@ -1,0 +1,56 @@
+#include "app/ProgramEnvironment.h"
+
+#include "app/FileLocations.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+QString OptionOr(const std::optional<QString>& option, const VariableLookup& variable,
+                 const char* name) {
+    return option ? *option : variable(name);
+}
+
+} // namespace
+
+Environment MakeEnvironment(Face face, const CommandLine& commandLine,
+                            const VariableLookup& variable, const ProgramFacts& program) {
+    Environment env;
+    LocationFacts facts;
+    facts.homeOption = OptionOr(commandLine.home, variable, "BRINDLECOVE_HOME");
+    facts.programFolder = program.folder;
+    facts.programFolderWritable = QFileInfo(program.folder).isWritable();
+    facts.configInProgramFolder =
+        QFileInfo::exists(QDir(program.folder).filePath(QStringLiteral("config.inf")));
+    facts.xdgConfigHome = variable("XDG_CONFIG_HOME");
+    facts.xdgStateHome = variable("XDG_STATE_HOME");
+    facts.userHome = variable("HOME");
+    const FileLocations files = ChooseFileLocations(facts);
+    env.configFile = files.configFile;
+    env.runLogFile = files.runLogFile;
+    env.home = QFileInfo(files.configFile).absolutePath();
+    // Only the XDG folders are made here; a home that was given must already exist.
+    if (facts.homeOption.isEmpty()) {
+        for (const QString& file : {files.configFile, files.runLogFile})
+            QDir().mkpath(QFileInfo(file).absolutePath());
+    }
+
+    env.serialPorts = OptionOr(commandLine.serialPorts, variable, "BRINDLECOVE_SERIAL_PORTS");
+    env.sysfsRoot = OptionOr(commandLine.sysfsRoot, variable, "BRINDLECOVE_SYSFS");
+    env.devfsRoot = OptionOr(commandLine.devfsRoot, variable, "BRINDLECOVE_DEVFS");
+    env.vendorHost = variable("BRINDLECOVE_VENDOR_HOST");
+    if (env.vendorHost.isEmpty())
+        env.vendorHost = QStringLiteral(BRINDLECOVE_VENDOR_HOST);
+    env.noWebView = face == Face::Service || commandLine.noWebView ||
+                    variable("BRINDLECOVE_NO_WEBVIEW") == QLatin1String("1");
+    env.language = commandLine.language.value_or(1);
+    env.headless = face == Face::Service;
+    env.computerName = program.computerName;
+    // systemd starts the service; only the window writes an autostart entry.
+    if (face == Face::Window)
+        env.executablePath = program.executablePath;
+    env.xdgConfigHome = facts.xdgConfigHome;
+    env.userHome = facts.userHome;
+    return env;
+}

@@ -1,0 +1,66 @@
+#include "app/CheckConfigCommand.h"
+#include "app/ClientApp.h"
+#include "app/CommandLine.h"
+#include "app/ProgramEnvironment.h"
+#include "core/Language.h"
+#include "daemon/ServiceRun.h"
+#include "daemon/ServiceView.h"
+#include "platform/TerminationSignal.h"
+#include "platform/linux/HangupSignal.h"
+#include "platform/linux/SystemdServiceManager.h"
+
+#include <QCoreApplication>
+#include <QSysInfo>
+#include <QTextStream>
+
+#include <cstdio>
+
+namespace {
+
+void WriteStderr(const QByteArray& bytes) {
+    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stderr);
+    std::fflush(stderr);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication qtApp(argc, argv);
+    const CommandLine commandLine = ParseCommandLine(Face::Service, qtApp.arguments());
+    if (commandLine.action == CommandLine::Action::Exit) {
+        QTextStream(stdout) << commandLine.output;
+        WriteStderr(commandLine.error.toUtf8());
+        return commandLine.exitCode;
+    }
+    // The only place that reads the environment.
+    const Environment env = MakeEnvironment(
+        Face::Service, commandLine, [](const char* name) { return qEnvironmentVariable(name); },
+        {QCoreApplication::applicationDirPath(), QCoreApplication::applicationFilePath(),
+         QSysInfo::machineHostName()});
+    if (commandLine.checkConfig) {
+        QTextStream out(stdout);
+        return CheckConfigCommand(env, out);
+    }
+
+    platform::SystemdServiceManager manager;
+    platform::HangupSignal hangup;
+    ClientApp app(env);
+    ServiceRun run(app, manager, hangup);
+    ServiceView view(WriteStderr, [&run](const QString& text) { run.ShowStatus(text); });
+    app.setView(view);
+
+    // SIGTERM and Ctrl+C end the service as a closed window ends the client.
+    platform::TerminationSignal termination([] { QCoreApplication::quit(); });
+    QObject::connect(&qtApp, &QCoreApplication::aboutToQuit, &app, [&app] { app.ShutDown(); });
+
+    run.Start();
+    if (!termination.installed())
+        app.runLog().box().append(
+            Tr(app.state(), "无法接管停止信号: ", "Cannot handle the stop signal: ") +
+            termination.error() + QStringLiteral("\r\n"));
+    if (!hangup.error().isEmpty())
+        app.runLog().box().append(
+            Tr(app.state(), "无法接管重读信号: ", "Cannot handle the reload signal: ") +
+            hangup.error() + QStringLiteral("\r\n"));
+    return qtApp.exec();
+}

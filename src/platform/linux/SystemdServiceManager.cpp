@@ -1,0 +1,36 @@
+#include "platform/linux/SystemdServiceManager.h"
+
+#include <systemd/sd-daemon.h>
+
+#include <cstring>
+
+namespace platform {
+
+namespace {
+
+QString Notify(const QByteArray& state) {
+    // 0: no socket to tell, > 0: sent. Neither is a fault.
+    const int result = sd_notify(0, state.constData());
+    if (result >= 0)
+        return {};
+    return QString::fromLocal8Bit(std::strerror(-result));
+}
+
+} // namespace
+
+QString SystemdServiceManager::Ready() {
+    return Notify("READY=1");
+}
+
+QString SystemdServiceManager::Watchdog() {
+    return Notify("WATCHDOG=1");
+}
+
+QString SystemdServiceManager::Status(const QString& text) {
+    // One line: a newline would start another assignment.
+    QString line = text;
+    line.replace(QLatin1Char('\n'), QLatin1Char(' ')).remove(QLatin1Char('\r'));
+    return Notify("STATUS=" + line.toUtf8());
+}
+
+} // namespace platform

@@ -1,0 +1,128 @@
+#include "app/CommandLine.h"
+#include "app/ProgramEnvironment.h"
+#include "support/TempHome.h"
+
+#include <QFileInfo>
+#include <QMap>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+CommandLine Parse(Face face, QStringList arguments) {
+    arguments.prepend(QStringLiteral("/usr/bin/prog"));
+    return ParseCommandLine(face, arguments);
+}
+
+TEST(CommandLine, OptionsAreReadForBothFaces) {
+    for (Face face : {Face::Window, Face::Service}) {
+        const CommandLine line = Parse(face, {"--home", "/h", "--serial-ports", "/dev/a,/dev/b",
+                                              "--sysfs=/s", "--devfs", "/d", "--language", "en"});
+        EXPECT_EQ(line.action, CommandLine::Action::Run);
+        EXPECT_EQ(line.home, QStringLiteral("/h"));
+        EXPECT_EQ(line.serialPorts, QStringLiteral("/dev/a,/dev/b"));
+        EXPECT_EQ(line.sysfsRoot, QStringLiteral("/s"));
+        EXPECT_EQ(line.devfsRoot, QStringLiteral("/d"));
+        EXPECT_EQ(line.language, std::uint8_t{0});
+        EXPECT_FALSE(line.checkConfig);
+    }
+    EXPECT_EQ(Parse(Face::Window, {"--language", "zh"}).language, std::uint8_t{1});
+    EXPECT_FALSE(Parse(Face::Window, {}).language.has_value());
+    EXPECT_TRUE(Parse(Face::Window, {"--no-webview"}).noWebView);
+    EXPECT_TRUE(Parse(Face::Service, {"--check-config"}).checkConfig);
+}
+
+struct WrongCase {
+    const char* name;
+    Face face;
+    QStringList arguments;
+    const char* says;
+};
+
+void PrintTo(const WrongCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class WrongCommandLine : public ::testing::TestWithParam<WrongCase> {};
+
+TEST_P(WrongCommandLine, ExitsWithTwoAndSaysWhyOnStandardError) {
+    const CommandLine line = Parse(GetParam().face, GetParam().arguments);
+    EXPECT_EQ(line.action, CommandLine::Action::Exit);
+    EXPECT_EQ(line.exitCode, 2);
+    EXPECT_TRUE(line.output.isEmpty());
+    EXPECT_TRUE(line.error.contains(QString::fromUtf8(GetParam().says)))
+        << line.error.toStdString();
+    EXPECT_TRUE(line.error.endsWith(QStringLiteral("--help'.\n")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , WrongCommandLine,
+    ::testing::Values(
+        WrongCase{"UnknownOption", Face::Window, {"--frobnicate"}, "frobnicate"},
+        WrongCase{"ServiceHasNoWebView", Face::Service, {"--no-webview"}, "no-webview"},
+        WrongCase{"LanguageOutsideTheTwo", Face::Service, {"--language", "de"}, "'de'"},
+        WrongCase{"HomeWithoutItsFolder", Face::Window, {"--home"}, "home"},
+        WrongCase{"StrayArgument", Face::Service, {"config.inf"}, "'config.inf'"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Each option beats its variable; a variable alone still counts.
+TEST(ProgramEnvironment, OptionBeatsItsVariable) {
+    TempHome program;
+    TempHome given;
+    const QMap<QString, QString> variables{
+        {"BRINDLECOVE_HOME", program.path()},     {"BRINDLECOVE_SERIAL_PORTS", "/dev/var"},
+        {"BRINDLECOVE_SYSFS", "/var-sys"},        {"BRINDLECOVE_DEVFS", "/var-dev"},
+        {"BRINDLECOVE_VENDOR_HOST", "vendor:81"}, {"BRINDLECOVE_NO_WEBVIEW", "1"}};
+    const VariableLookup lookup = [&variables](const char* name) {
+        return variables.value(QString::fromLatin1(name));
+    };
+    const ProgramFacts facts{program.path(), program.file("brindlecove"), "rig7"};
+
+    const Environment fromVariables =
+        MakeEnvironment(Face::Window, Parse(Face::Window, {}), lookup, facts);
+    EXPECT_EQ(fromVariables.configFile, program.file("config.inf"));
+    EXPECT_EQ(fromVariables.serialPorts, QStringLiteral("/dev/var"));
+    EXPECT_EQ(fromVariables.sysfsRoot, QStringLiteral("/var-sys"));
+    EXPECT_EQ(fromVariables.devfsRoot, QStringLiteral("/var-dev"));
+    EXPECT_EQ(fromVariables.vendorHost, QStringLiteral("vendor:81"));
+    EXPECT_TRUE(fromVariables.noWebView);
+    EXPECT_EQ(fromVariables.language, 1) << "Chinese stays the default";
+    EXPECT_EQ(fromVariables.executablePath, program.file("brindlecove"));
+    EXPECT_FALSE(fromVariables.headless);
+
+    const Environment fromOptions = MakeEnvironment(
+        Face::Window,
+        Parse(Face::Window, {"--home", given.path(), "--serial-ports", "/dev/opt", "--sysfs",
+                             "/opt-sys", "--devfs", "/opt-dev", "--language", "en"}),
+        lookup, facts);
+    EXPECT_EQ(fromOptions.configFile, given.file("config.inf"));
+    EXPECT_EQ(fromOptions.runLogFile, given.file("RunLog.txt"));
+    EXPECT_EQ(fromOptions.serialPorts, QStringLiteral("/dev/opt"));
+    EXPECT_EQ(fromOptions.sysfsRoot, QStringLiteral("/opt-sys"));
+    EXPECT_EQ(fromOptions.devfsRoot, QStringLiteral("/opt-dev"));
+    EXPECT_EQ(fromOptions.language, 0);
+
+    const Environment service =
+        MakeEnvironment(Face::Service, Parse(Face::Service, {}), lookup, facts);
+    EXPECT_TRUE(service.headless);
+    EXPECT_TRUE(service.executablePath.isEmpty()) << "systemd starts the service, not autostart";
+}
+
+// An installed copy: the program folder cannot be written and holds no config.inf. A folder that
+// is not there stands for it, since root may write into any folder that is.
+TEST(ProgramEnvironment, InstalledCopyMakesItsXdgFolders) {
+    TempHome user;
+    const QString program = user.file("usr/bin");
+    const QMap<QString, QString> variables{{"HOME", user.path()},
+                                           {"XDG_STATE_HOME", user.file("state")}};
+    const Environment env = MakeEnvironment(
+        Face::Service, Parse(Face::Service, {}),
+        [&variables](const char* name) { return variables.value(QString::fromLatin1(name)); },
+        {program, program + "/brindlecoved", "rig7"});
+    EXPECT_EQ(env.configFile, user.file(".config/brindlecove/config.inf"));
+    EXPECT_EQ(env.runLogFile, user.file("state/brindlecove/RunLog.txt"));
+    EXPECT_TRUE(QFileInfo(user.file(".config/brindlecove")).isDir());
+    EXPECT_TRUE(QFileInfo(user.file("state/brindlecove")).isDir());
+}
+
+} // namespace

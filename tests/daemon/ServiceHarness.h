@@ -1,0 +1,42 @@
+#pragma once
+
+#include "../link/PtyBoard.h"
+#include "support/TempHome.h"
+
+#include <QProcess>
+#include <QStringList>
+
+#include <functional>
+
+// One run of a built program (the service or the window) against a pseudo-terminal board, in a
+// fresh folder, with no display and a vendor server that refuses connections.
+class ServiceHarness {
+public:
+    ServiceHarness();
+    ~ServiceHarness();
+
+    static QString Program(const char* name);
+
+    // Extra variables (NOTIFY_SOCKET) go in before start.
+    void setVariable(const QString& name, const QString& value) { extra_.insert(name, value); }
+    bool start(const char* program, const QStringList& arguments = {});
+    // Answers the probe until the client has linked, or gives up after timeoutMs.
+    bool link(int timeoutMs = 20000);
+    // Feed bytes that arrive within windowMs.
+    QByteArray collect(int windowMs);
+    // SIGTERM, then waits for the end.
+    bool stop();
+
+    // Waits, running the event loop, until `done` holds or timeoutMs passes.
+    static bool waitFor(const std::function<bool()>& done, int timeoutMs);
+
+    TempHome home;
+    TempHome roots; // empty /sys and /dev: no HID board, no video cards
+    TempHome xdg;
+    PtyBoard board{home.file(QStringLiteral("ttyBOARD"))};
+    QProcess process;
+    QByteArray errors; // everything on standard error so far
+
+private:
+    QProcessEnvironment extra_;
+};

@@ -1,0 +1,125 @@
+#include "ServiceHarness.h"
+
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace {
+
+// The test's own notify socket, as systemd would hold it.
+class NotifySocket {
+public:
+    explicit NotifySocket(const QString& path) : path_(path) {
+        fd_ = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray name = path.toLocal8Bit();
+        std::memcpy(address.sun_path, name.constData(),
+                    std::min<std::size_t>(name.size(), sizeof address.sun_path - 1));
+        bound_ = fd_ >= 0 &&
+                 ::bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    }
+    ~NotifySocket() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    bool bound() const { return bound_; }
+
+    // Every message so far, with the milliseconds since `clock` started.
+    void read(const QElapsedTimer& clock) {
+        char buffer[4096];
+        ssize_t got;
+        while ((got = ::recv(fd_, buffer, sizeof buffer, 0)) > 0)
+            messages.push_back({QByteArray(buffer, got), clock.elapsed()});
+    }
+
+    struct Message {
+        QByteArray text;
+        qint64 atMs;
+    };
+    std::vector<Message> messages;
+
+private:
+    QString path_;
+    int fd_ = -1;
+    bool bound_ = false;
+};
+
+TEST(ServiceNotify, ReadyOnceWatchdogEverySecondAndStatusFollowsTheLink) {
+    ServiceHarness run;
+    NotifySocket socket(run.home.file(QStringLiteral("notify")));
+    ASSERT_TRUE(socket.bound());
+    run.setVariable(QStringLiteral("NOTIFY_SOCKET"), run.home.file(QStringLiteral("notify")));
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_TRUE(run.start("brindlecoved"));
+
+    const auto saw = [&socket](const QByteArray& text) {
+        for (const auto& message : socket.messages) {
+            if (message.text == text)
+                return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(ServiceHarness::waitFor(
+        [&] {
+            socket.read(clock);
+            return saw("STATUS=正在查找看门狗...");
+        },
+        20000));
+    ASSERT_TRUE(run.link());
+    ASSERT_TRUE(ServiceHarness::waitFor(
+        [&] {
+            socket.read(clock);
+            return saw("STATUS=看门狗已连接，端口0 , Ver: 3.0105");
+        },
+        5000));
+    // Lost board: the search and its status come back.
+    const qint64 unpluggedAt = clock.elapsed();
+    run.board.unplug();
+    ASSERT_TRUE(ServiceHarness::waitFor(
+        [&] {
+            socket.read(clock);
+            return socket.messages.back().text == "STATUS=正在查找看门狗..." &&
+                   socket.messages.back().atMs > unpluggedAt;
+        },
+        5000));
+    run.collect(3000);
+    socket.read(clock);
+    ASSERT_TRUE(run.stop());
+
+    int ready = 0;
+    std::vector<qint64> pulses;
+    QList<QByteArray> statuses;
+    for (const auto& message : socket.messages) {
+        if (message.text == "READY=1")
+            ++ready;
+        else if (message.text == "WATCHDOG=1")
+            pulses.push_back(message.atMs);
+        else if (message.text.startsWith("STATUS="))
+            statuses << message.text;
+        else
+            ADD_FAILURE() << "unexpected message " << message.text.toStdString();
+    }
+    EXPECT_EQ(ready, 1);
+    ASSERT_GE(pulses.size(), 4u);
+    const double perSecond = (pulses.size() - 1) * 1000.0 / (pulses.back() - pulses.front());
+    EXPECT_NEAR(perSecond, 1.0, 0.2);
+    for (int i = 1; i < statuses.size(); ++i)
+        EXPECT_NE(statuses.at(i), statuses.at(i - 1)) << "only changes are told";
+}
+
+TEST(ServiceNotify, WithoutNotifySocketNothingIsSentAndNothingComplains) {
+    ServiceHarness run;
+    ASSERT_TRUE(run.start("brindlecoved"));
+    ASSERT_TRUE(run.link());
+    run.collect(1500);
+    ASSERT_TRUE(run.stop());
+    EXPECT_FALSE(run.errors.contains("服务管理器")) << run.errors.toStdString();
+}
+
+} // namespace
