@@ -16,8 +16,10 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QShowEvent>
 #include <QVBoxLayout>
 #include <QWebEngineView>
+#include <QWindow>
 
 namespace {
 
@@ -294,6 +296,15 @@ std::uint32_t FrmSerial::nativeWindowId() {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         return 0;
     return static_cast<std::uint32_t>(winId());
+}
+
+void FrmSerial::showEvent(QShowEvent* event) {
+    // With the web view in it, the native window is made anew for the view's OpenGL surface just
+    // before it first shows, and the new one has lost the minimised state start-up asked for.
+    if (!event->spontaneous() && (windowState() & Qt::WindowMinimized) && windowHandle() &&
+        !(windowHandle()->windowStates() & Qt::WindowMinimized))
+        windowHandle()->setWindowStates(windowState() & ~Qt::WindowActive);
+    QWidget::showEvent(event);
 }
 
 void FrmSerial::closeEvent(QCloseEvent* event) {

@@ -6,6 +6,10 @@
 #include <QDir>
 #include <QNetworkRequest>
 
+#include <fcntl.h>
+
+#include <algorithm>
+
 QString SafeVersionText(const QString& latestVersion) {
     QString safe;
     for (const QChar c : latestVersion) {
@@ -43,6 +47,9 @@ bool UpdateDownload::Start() {
     if (ConfigText::ReadNumber(state_.LatestVersion) <= kProgramVersion || Running())
         return false;
     version_ = SafeVersionText(state_.LatestVersion);
+    writeProblem_.clear();
+    written_ = 0;
+    handedToDisk_ = 0;
     file_ = std::make_unique<QSaveFile>(TargetPath(state_.LatestVersion));
     if (!file_->open(QIODevice::WriteOnly)) {
         log_(Tr(state_, "无法写入更新文件 ", "Cannot write the update file ") + file_->fileName() +
@@ -57,22 +64,52 @@ bool UpdateDownload::Start() {
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
                          QNetworkRequest::AlwaysNetwork);
     reply_ = network_->get(request);
-    QObject::connect(reply_, &QNetworkReply::readyRead, reply_, [this] {
-        if (file_->write(reply_->readAll()) < 0)
-            reply_->abort();
-    });
+    reply_->setReadBufferSize(kPieceBytes);
+    QObject::connect(reply_, &QNetworkReply::readyRead, reply_, [this] { WritePieces(); });
     QObject::connect(reply_, &QNetworkReply::finished, reply_, [this] { Finish(); });
     return true;
+}
+
+void UpdateDownload::WritePieces() {
+    largestHeld_ = std::max(largestHeld_, reply_->bytesAvailable());
+    while (writeProblem_.isEmpty() && reply_->bytesAvailable() > 0) {
+        const QByteArray piece = reply_->read(kPieceBytes);
+        // A write that fills the disk takes part of the piece without an error; the next one
+        // says why.
+        for (qint64 done = 0; done < piece.size();) {
+            const qint64 n = file_->write(piece.constData() + done, piece.size() - done);
+            if (n <= 0) {
+                writeProblem_ = file_->errorString();
+                // Emits finished at once, which reports the file's problem rather than the abort.
+                reply_->abort();
+                return;
+            }
+            done += n;
+        }
+        written_ += piece.size();
+    }
+    // Start the write-out of each few megabytes now: the sync at the commit then finds little
+    // left, instead of holding the window (and the board's feed) while gigabytes go to disk.
+    // A failed write-out shows at that sync, which is checked.
+    constexpr qint64 kWriteOutBytes = 8 * 1024 * 1024;
+    if (written_ - handedToDisk_ >= kWriteOutBytes && file_->flush()) {
+        ::sync_file_range(file_->handle(), handedToDisk_, written_ - handedToDisk_,
+                          SYNC_FILE_RANGE_WRITE);
+        handedToDisk_ = written_;
+    }
 }
 
 void UpdateDownload::Finish() {
     QNetworkReply* reply = reply_;
     reply->deleteLater();
+    if (writeProblem_.isEmpty() && reply->error() == QNetworkReply::NoError)
+        WritePieces();
     reply_.clear();
-    file_->write(reply->readAll());
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     QString problem;
-    if (reply->error() != QNetworkReply::NoError)
+    if (!writeProblem_.isEmpty())
+        problem = writeProblem_;
+    else if (reply->error() != QNetworkReply::NoError)
         problem = reply->errorString();
     else if (status >= 400)
         problem = QStringLiteral("HTTP ") + QString::number(status);

@@ -17,9 +17,13 @@ QString SafeVersionText(const QString& latestVersion);
 
 // A click on the status line: when LatestVersion is newer than this program, DownloadUrl is
 // fetched into Brindlecove_V<version>.exe in the program's folder. The download runs beside the
-// timers (the board keeps being fed); the file appears whole or not at all.
+// timers (the board keeps being fed); the file appears whole or not at all. Each piece goes to the
+// temporary file as it arrives, so neither memory nor the window's thread pays for the file's size.
 class UpdateDownload {
 public:
+    // The most the reply holds unread: Qt stops reading the socket at this mark.
+    static constexpr qint64 kPieceBytes = 256 * 1024;
+
     using ShowMessage = std::function<void(const QString& text, const QString& title)>;
     using Log = std::function<void(const QString& line)>;
 
@@ -32,8 +36,12 @@ public:
     bool Running() const { return !reply_.isNull(); }
     // Where a download of `latestVersion` goes.
     QString TargetPath(const QString& latestVersion) const;
+    // The most bytes the reply ever held at once in this object's life: what a download keeps
+    // in memory besides the file.
+    qint64 LargestHeld() const { return largestHeld_; }
 
 private:
+    void WritePieces();
     void Finish();
 
     const MonitorState& state_;
@@ -44,4 +52,8 @@ private:
     QPointer<QNetworkReply> reply_;
     std::unique_ptr<QSaveFile> file_;
     QString version_;
+    QString writeProblem_; // why the file could not take a piece; empty while it could
+    qint64 written_ = 0;
+    qint64 handedToDisk_ = 0; // written bytes whose write-out has been started
+    qint64 largestHeld_ = 0;
 };

@@ -1,10 +1,15 @@
 #include "support/HttpTestServer.h"
+#include "support/StreamingHttpServer.h"
 #include "support/TempHome.h"
 
 #include "web/UpdateDownload.h"
 
 #include <QDir>
 #include <QDirIterator>
+
+#include <sys/resource.h>
+
+#include <csignal>
 
 #include <gtest/gtest.h>
 
@@ -137,6 +142,76 @@ TEST(UpdateDownload, ClickDuringDownloadStartsNoSecond) {
     EXPECT_EQ(server.count(QStringLiteral("/new.bin")), 1);
     EXPECT_EQ(messages.size(), 1);
     EXPECT_EQ(FilesUnder(home.path()), QStringList(QStringLiteral("Brindlecove_V4.1.exe")));
+}
+
+// A large file while the window's thread is held up (a slow disk, a busy tick): the server goes
+// on sending, but what waits for the file stays at one piece, and the file is whole at the end.
+TEST(UpdateDownload, LargeFileGoesToDiskPieceByPieceWithMemoryBounded) {
+    constexpr qint64 kSize = 48 * 1024 * 1024;
+    TempHome home;
+    StreamingHttpServer server;
+    server.respond(QStringLiteral("/big.bin"), kSize);
+    MonitorState state;
+    state.LatestVersion = QStringLiteral("4.1");
+    state.DownloadUrl = server.url(QStringLiteral("/big.bin"));
+    QStringList messages, logLines;
+    UpdateDownload download(
+        state, home.path(), [&](const QString& text, const QString&) { messages << text; },
+        [&](const QString& line) { logLines << line; });
+
+    ASSERT_TRUE(download.Start());
+    ASSERT_TRUE(WaitFor([&] { return server.sent() > 0; }));
+    // Held: nothing here reads for a while, or until the server could send the whole file.
+    server.WaitSent(kSize, 2000);
+    ASSERT_TRUE(WaitFor([&] { return !download.Running(); }, 120000));
+
+    // Qt's network thread may run a few pieces ahead of the reply's limit, never the whole file.
+    EXPECT_LE(download.LargestHeld(), 4 * UpdateDownload::kPieceBytes);
+    EXPECT_TRUE(logLines.isEmpty()) << logLines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(messages.size(), 1);
+    QFile file(home.path() + QStringLiteral("/Brindlecove_V4.1.exe"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    ASSERT_EQ(file.size(), kSize);
+    for (qint64 offset = 0; offset < kSize; offset += 1024 * 1024) {
+        const QByteArray piece = file.read(1024 * 1024);
+        ASSERT_EQ(piece, StreamingHttpServer::Pattern(offset, piece.size())) << "at " << offset;
+    }
+}
+
+// The file cannot grow (here a file size limit, as a full disk would): the download ends at once,
+// the log says why in the file's words, and no file is left behind.
+TEST(UpdateDownload, FileThatCannotGrowEndsDownloadWithItsReason) {
+    TempHome home;
+    StreamingHttpServer server;
+    server.respond(QStringLiteral("/big.bin"), StreamingHttpServer::kEndless);
+    MonitorState state;
+    state.Language = 0;
+    state.LatestVersion = QStringLiteral("4.1");
+    state.DownloadUrl = server.url(QStringLiteral("/big.bin"));
+    QStringList messages, logLines;
+    UpdateDownload download(
+        state, home.path(), [&](const QString& text, const QString&) { messages << text; },
+        [&](const QString& line) { logLines << line; });
+
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto savedHandler = std::signal(SIGXFSZ, SIG_IGN); // the write fails with EFBIG instead
+    rlimit small = saved;
+    small.rlim_cur = 4 * 1024 * 1024;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool started = download.Start();
+    const bool ended = WaitFor([&] { return !download.Running(); });
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, savedHandler);
+
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(ended);
+    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_EQ(logLines, QStringList(QStringLiteral("Update download failed ") + state.DownloadUrl +
+                                    QStringLiteral(": File too large")))
+        << logLines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(FilesUnder(home.path()).isEmpty());
+    EXPECT_EQ(server.requests().size(), 1);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "support/HttpTestServer.h"
+#include "support/StreamingHttpServer.h"
 
 #include "ui/WebEngineBrowser.h"
 #include "web/NetworkBrowser.h"
@@ -77,6 +78,60 @@ INSTANTIATE_TEST_SUITE_P(
                       PagesCase{"WebEngineReportOk", View::WebEngine, 200},
                       PagesCase{"WebEngineReportServerError", View::WebEngine, 500},
                       PagesCase{"WebEngineReportNotFound", View::WebEngine, 404}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct LongAnswerCase {
+    const char* name;
+    qint64 reportSize; // StreamingHttpServer::kEndless: a body without end
+    qint64 adSize;
+    int dropped; // answers the client must cut off
+};
+
+void PrintTo(const LongAnswerCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+// Nobody reads the answers: a long or endless one is cut off after a little of it, so a server
+// (or anyone on the plain-HTTP path) cannot grow the client's memory, and the run goes on.
+class VendorPagesLongAnswer : public ::testing::TestWithParam<LongAnswerCase> {};
+
+TEST_P(VendorPagesLongAnswer, ConnectionDroppedAfterLittleAndAdPageStillOnce) {
+    const LongAnswerCase& c = GetParam();
+    StreamingHttpServer server;
+    server.respond(kReport, c.reportSize);
+    server.respond(kAd, c.adSize);
+    MonitorState state;
+    NetworkBrowser browser;
+    VendorPages pages(state, browser, server.hostAndPort());
+
+    pages.SendUsageReport(QStringLiteral("5"), QString(), QStringLiteral("4.036"));
+    // Stops a client that reads on without end long before it could hurt the test machine.
+    constexpr qint64 kGivenUp = 256 * 1024 * 1024;
+    WaitFor([&] {
+        return (server.requests().size() >= 2 && server.dropped() >= c.dropped) ||
+               server.sent() > kGivenUp;
+    });
+    Settle(500);
+
+    EXPECT_EQ(server.dropped(), c.dropped);
+    // What the client could have taken in: the 64 KB it reads, and what the kernel's socket
+    // buffers on either side hold by the time the connection closes.
+    EXPECT_LT(server.sent(), 32 * 1024 * 1024) << server.sent() << " bytes sent";
+    const QStringList requests = server.requests();
+    ASSERT_EQ(requests.size(), 2) << requests.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(requests[0].startsWith(kReport + QStringLiteral("?DeviceSn=5&")));
+    EXPECT_EQ(requests[1], kAd);
+    EXPECT_EQ(state.AdShown, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bodies, VendorPagesLongAnswer,
+    ::testing::Values(LongAnswerCase{"EndlessReport", StreamingHttpServer::kEndless, 2000, 1},
+                      LongAnswerCase{"EndlessReportAndAdPage", StreamingHttpServer::kEndless,
+                                     StreamingHttpServer::kEndless, 2},
+                      LongAnswerCase{"LongReportWithLength", 100 * 1024 * 1024, 2000, 1},
+                      LongAnswerCase{"JustUnderTheLimit", NetworkBrowser::kMaxAnswerBytes - 1, 2000,
+                                     0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class RecordingView final : public BrowserView {
