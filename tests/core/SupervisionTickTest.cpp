@@ -56,24 +56,32 @@ struct FakeChecks {
     }
 };
 
+// Stands where the link is: counts the resets and logs the line the link logs.
+struct CountingReset final : ResetSender {
+    explicit CountingReset(RunLog& l) : log(l) {}
+    void SendResetCommand() override {
+        ++count;
+        log.WriteLog(QStringLiteral("系统重启..."));
+    }
+    RunLog& log;
+    int count = 0;
+};
+
 struct TickFixture : ::testing::Test {
     TempHome home;
     MonitorState state;
     MemoryLogBox box;
     RunLog log{state, box, home.file("RunLog.txt")};
-    int resets = 0;
+    CountingReset reset{log};
+    int& resets = reset.count;
     int endedAt = 0;
     SupervisionTick* tickPtr = nullptr;
     FakeChecks checks{state, [this] { tickPtr->RequestRestart(); }};
-    SupervisionTick tick{state, log,
+    SupervisionTick tick{state, log, reset,
                          SupervisionTick::Hooks{
                              [this] { checks.RefreshStatus(); },
                              [this](std::uint8_t f) { checks.AppCheck(f); },
                              [this](std::uint8_t f) { checks.CheckLink(f); },
-                             [this] {
-                                 ++resets;
-                                 log.WriteLog(QStringLiteral("系统重启..."));
-                             },
                              [this] { endedAt = state.RunSeconds; },
                          }};
 
