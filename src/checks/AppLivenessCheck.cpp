@@ -1,5 +1,6 @@
 #include "checks/AppLivenessCheck.h"
 
+#include "checks/CheckOutcome.h"
 #include "core/Language.h"
 #include "platform/ProcessState.h"
 
@@ -62,7 +63,7 @@ void AppLivenessCheck::finish(const QString& appName, std::uint8_t logFlag, bool
                             QStringLiteral(",该程序已停止运行!稍后将重启系统!")
                       : appName + QStringLiteral(
                                       ".exe is stopped!Restart the system automatically later!");
-        state_.State = StateAppStopped;
+        EnterFailedState(state_, StateAppStopped);
         log_.WriteLog(message);
         if (logFlag == 0)
             requestRestart_();

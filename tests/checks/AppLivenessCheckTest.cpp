@@ -84,6 +84,8 @@ struct MissingCase {
     const char* appName;     // what the check looks for
     std::uint8_t logFlag;
     int restarts;
+    std::uint8_t stateBefore = StateNormal;
+    std::uint8_t stateAfter = StateAppStopped;
 };
 
 void PrintTo(const MissingCase& c, std::ostream* os) {
@@ -98,7 +100,7 @@ TEST_P(AppCheckMissingWindow, FailsAtOnceSetsStateAndOnlyTheScheduledCheckRestar
     TestWindow window(UniqueTitle(c.windowTitle));
     ASSERT_NE(window.id(), 0u);
     state.AppName = UniqueTitle(c.appName);
-    state.State = StateCardLost;
+    state.State = c.stateBefore;
 
     Start(c.logFlag);
     // No probe to wait for: the outcome is applied before AppCheck returns.
@@ -107,7 +109,7 @@ TEST_P(AppCheckMissingWindow, FailsAtOnceSetsStateAndOnlyTheScheduledCheckRestar
         state.AppName + QStringLiteral(".exe is stopped!Restart the system automatically later!");
     EXPECT_EQ(*message, expected);
     EXPECT_EQ(box.text(), expected + QStringLiteral("\r\n"));
-    EXPECT_EQ(state.State, StateAppStopped);
+    EXPECT_EQ(state.State, c.stateAfter);
     EXPECT_EQ(state.AppWindow, 0u);
     EXPECT_EQ(restarts, c.restarts);
 }
@@ -117,7 +119,13 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(MissingCase{"noSuchTitleScheduled", "Present", "Absent", 0, 1},
                       MissingCase{"noSuchTitleTestButton", "Present", "Absent", 1, 0},
                       MissingCase{"partOfATitle", "MinerFull", "Miner", 0, 1},
-                      MissingCase{"titlePlusMore", "Rig", "RigX", 0, 1}),
+                      MissingCase{"titlePlusMore", "Rig", "RigX", 0, 1},
+                      MissingCase{"overHostLost", "Present", "Absent", 0, 1, StateHostLost},
+                      // A lost card stays lost: its reset goes on every second.
+                      MissingCase{"testButtonWhileCardLost", "Present", "Absent", 1, 0,
+                                  StateCardLost, StateCardLost},
+                      MissingCase{"scheduledWhileCardLost", "Present", "Absent", 0, 1,
+                                  StateCardLost, StateCardLost}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AppCheckOnDisplay, StoppedWindowFailsAfterTheAnswerLimitWhileTheEventLoopGoesOn) {

@@ -1,4 +1,5 @@
 #include "core/SupervisionTick.h"
+#include "checks/CheckOutcome.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -36,7 +37,7 @@ struct FakeChecks {
                 state.State = StateNormal;
             return;
         }
-        state.State = StateAppStopped;
+        EnterFailedState(state, StateAppStopped);
         if (logFlag == 0)
             requestRestart();
     }
@@ -50,7 +51,7 @@ struct FakeChecks {
         }
         ++state.LinkFailCount;
         if (state.LinkFailCount >= 2) {
-            state.State = StateHostLost;
+            EnterFailedState(state, StateHostLost);
             requestRestart();
         }
     }
@@ -150,15 +151,15 @@ INSTANTIATE_TEST_SUITE_P(
                  0},
         // Ticks 3 to 10 each request the restart.
         TableRow{"cardDropsEveryTickRequests", 10, {{3, CardDrops}}, StateCardLost, 8},
-        // Ticks 3 to 55 from the card state, then the failing application check's own; the
-        // application state ends the repeats.
-        TableRow{
-            "cardDropsThenAppStops", 60, {{3, CardDrops}, {50, AppStops}}, StateAppStopped, 54},
+        // Ticks 3 to 60 from the card state, plus the failing application check's own at 55: a
+        // lost card stays lost, so its repeats go on.
+        TableRow{"cardDropsThenAppStops", 60, {{3, CardDrops}, {50, AppStops}}, StateCardLost, 59},
+        // Ticks 3 to 180 plus the host check's second failure at 170.
         TableRow{"cardDropsThenHostLostTwice",
                  180,
                  {{3, CardDrops}, {10, HostLost}},
-                 StateHostLost,
-                 169},
+                 StateCardLost,
+                 179},
         TableRow{
             "appStopsThenCardDrops", 70, {{10, AppStops}, {60, CardDrops}}, StateCardLost, 12}),
     [](const auto& info) { return std::string(info.param.name); });
