@@ -28,6 +28,11 @@ public:
     virtual bool TakesPing(WindowId window) = 0;
     // The process id in _NET_WM_PID, or 0 when the window does not give one.
     virtual std::int64_t ProcessId(WindowId window) = 0;
+    // The local process whose X connection made the window, as the X server knows it; 0 when the
+    // server cannot tell (no X-Resource extension, a client from another machine).
+    virtual std::int64_t OwnerProcessId(WindowId window) = 0;
+    // True for the desktop and for docks and panels (_NET_WM_WINDOW_TYPE_DESKTOP, _DOCK).
+    virtual bool IsDesktopOrDock(WindowId window) = 0;
 
     // Sends _NET_WM_PING and calls `done` once, on the event loop: true when the pong came
     // within `limit`, false when it did not.

@@ -1,6 +1,8 @@
 // A real top-level X11 window for the tests, in a process of its own so that a test can stop it.
-// Usage: brindlecove-test-window TITLE [--no-ping] [--no-pid] [--untitled]
+// Usage: brindlecove-test-window TITLE [--no-ping] [--no-pid] [--untitled] [--desktop] [--dock]
 // Prints the window id once the window is mapped, then answers _NET_WM_PING unless told not to.
+// --no-ping --no-pid is an old Xt or Motif program: only the X server knows whose window it is.
+// --desktop and --dock give the window that _NET_WM_WINDOW_TYPE.
 #include <xcb/xcb.h>
 #include <xcb/xcb_ewmh.h>
 
@@ -13,15 +15,19 @@
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s TITLE [--no-ping] [--no-pid] [--untitled]\n", argv[0]);
+        std::fprintf(stderr,
+                     "usage: %s TITLE [--no-ping] [--no-pid] [--untitled] [--desktop] [--dock]\n",
+                     argv[0]);
         return 2;
     }
     const std::string title = argv[1];
-    bool ping = true, pid = true, titled = true;
+    bool ping = true, pid = true, titled = true, desktop = false, dock = false;
     for (int i = 2; i < argc; ++i) {
         ping = ping && std::strcmp(argv[i], "--no-ping") != 0;
         pid = pid && std::strcmp(argv[i], "--no-pid") != 0;
         titled = titled && std::strcmp(argv[i], "--untitled") != 0;
+        desktop = desktop || std::strcmp(argv[i], "--desktop") == 0;
+        dock = dock || std::strcmp(argv[i], "--dock") == 0;
     }
 
     int screenNumber = 0;
@@ -56,6 +62,11 @@ int main(int argc, char** argv) {
                         protocols.size(), protocols.data());
     if (pid)
         xcb_ewmh_set_wm_pid(&ewmh, window, static_cast<std::uint32_t>(getpid()));
+    if (desktop || dock) {
+        xcb_atom_t type =
+            desktop ? ewmh._NET_WM_WINDOW_TYPE_DESKTOP : ewmh._NET_WM_WINDOW_TYPE_DOCK;
+        xcb_ewmh_set_wm_window_type(&ewmh, window, 1, &type);
+    }
     // User time 0: not focused when mapped, so a new window never takes the focus from the
     // window a test has just activated.
     xcb_ewmh_set_wm_user_time(&ewmh, window, 0);
