@@ -40,10 +40,25 @@ void AppLivenessCheck::AppCheck(std::uint8_t logFlag, Done done) {
         });
         return;
     }
-    const std::int64_t pid = windows_.ProcessId(window);
-    const bool passed =
-        pid == 0 || platform::ReadProcessRun(procRoot_, pid) == platform::ProcessRun::Running;
-    finish(appName, logFlag, passed, done);
+    if (const std::int64_t pid = windows_.ProcessId(window); pid != 0) {
+        const bool running =
+            platform::ReadProcessRun(procRoot_, pid) == platform::ProcessRun::Running;
+        finish(appName, logFlag, running, done);
+        return;
+    }
+    // The owner the X server knows. Its windows go with its connection when it ends, so a
+    // process that /proc does not show lives in another pid namespace: that says nothing.
+    const std::int64_t owner = windows_.OwnerProcessId(window);
+    const platform::ProcessRun run =
+        owner != 0 ? platform::ReadProcessRun(procRoot_, owner) : platform::ProcessRun::Gone;
+    if (run == platform::ProcessRun::Gone && unjudgedWindow_ != window) {
+        unjudgedWindow_ = window;
+        log_.WriteLog(Tr(state_, "无法判断程序是否停止响应,窗口存在即视为正常: ",
+                         "Cannot tell whether the application hangs, its window passes while it "
+                         "exists: ") +
+                      appName);
+    }
+    finish(appName, logFlag, run != platform::ProcessRun::Stopped, done);
 }
 
 void AppLivenessCheck::finish(const QString& appName, std::uint8_t logFlag, bool passed,

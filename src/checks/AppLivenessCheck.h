@@ -15,7 +15,8 @@
 // State, restart request) is applied when the probe ends. A window that takes part in
 // _NET_WM_PING must answer it within the limit. A window that does not is judged by its
 // process (_NET_WM_PID): alive and not stopped passes; stopped, zombie or gone fails. A window
-// that gives neither passes on being there, since nothing else tells it is hung.
+// that names no process is judged by the process the X server says owns it (X-Resource). Only a
+// window whose owner cannot be found passes on being there; the log says so once per window.
 class AppLivenessCheck {
 public:
     using Done = std::function<void(const QString& message)>;
@@ -41,5 +42,6 @@ private:
     QString procRoot_;
     std::chrono::milliseconds answerLimit_;
     bool displayProblemLogged_ = false;
+    platform::WindowId unjudgedWindow_ = 0; // the last window said to be beyond judging
     std::shared_ptr<int> alive_ = std::make_shared<int>(0); // probes outliving us are dropped
 };

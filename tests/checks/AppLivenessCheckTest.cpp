@@ -201,13 +201,46 @@ TEST_P(AppCheckWithoutPing, ProcessStateDecides) {
     EXPECT_EQ(message->endsWith(QStringLiteral(".exe is running!")), c.passes)
         << message->toStdString();
     EXPECT_EQ(restarts, c.passes ? 0 : 1);
+    EXPECT_FALSE(box.text().contains(QStringLiteral("Cannot tell"))) << box.text().toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Windows, AppCheckWithoutPing,
-                         ::testing::Values(NoPingCase{"runningProcess", "--no-ping", false, true},
-                                           NoPingCase{"stoppedProcess", "--no-ping", true, false},
-                                           NoPingCase{"noProcessIdGiven", "--no-ping --no-pid",
-                                                      true, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+TEST_F(AppCheckOnDisplay, XServerNamesTheOwnerOfAWindowWithoutProcessId) {
+    TestWindow window(UniqueTitle("Motif"),
+                      {QStringLiteral("--no-ping"), QStringLiteral("--no-pid")});
+    ASSERT_NE(window.id(), 0u);
+    EXPECT_EQ(windows->ProcessId(window.id()), 0);
+    EXPECT_EQ(windows->OwnerProcessId(window.id()), window.pid());
+}
+
+// A window left by a client that is gone (close-down mode RetainPermanent): nobody can be asked.
+TEST_F(AppCheckOnDisplay, WindowWhoseOwnerIsGonePassesAndTheLogSaysOnceItCannotBeJudged) {
+    const QString title = UniqueTitle("Orphan");
+    TestWindow window(title, {QStringLiteral("--no-ping"), QStringLiteral("--no-pid"),
+                              QStringLiteral("--orphan")});
+    ASSERT_NE(window.id(), 0u);
+    struct Killer {
+        platform::WindowId id;
+        ~Killer() { KillClientOf(id); }
+    } killer{window.id()};
+    state.AppName = title;
+    for (int round = 0; round < 2; ++round) {
+        Start(0);
+        ASSERT_TRUE(message.has_value());
+        EXPECT_EQ(*message, title + QStringLiteral(".exe is running!"));
+    }
+    EXPECT_EQ(restarts, 0);
+    EXPECT_EQ(box.text(), QStringLiteral("Cannot tell whether the application hangs, its window "
+                                         "passes while it exists: ") +
+                              title + QStringLiteral("\r\n"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, AppCheckWithoutPing,
+    ::testing::Values(NoPingCase{"runningProcess", "--no-ping", false, true},
+                      NoPingCase{"stoppedProcess", "--no-ping", true, false},
+                      // Old Xt and Motif programs: the X server names them.
+                      NoPingCase{"noProcessIdGivenRunning", "--no-ping --no-pid", false, true},
+                      NoPingCase{"noProcessIdGivenStopped", "--no-ping --no-pid", true, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -38,6 +38,9 @@ private:
     platform::WindowId id_ = 0;
 };
 
+// Ends the X client that made `window` (XKillClient), which takes its windows with it.
+void KillClientOf(platform::WindowId window);
+
 // `title` with this process's id behind it, so runs side by side never see each other's windows.
 QString UniqueTitle(const char* title);
 

@@ -1,8 +1,11 @@
 // A real top-level X11 window for the tests, in a process of its own so that a test can stop it.
 // Usage: brindlecove-test-window TITLE [--no-ping] [--no-pid] [--untitled] [--desktop] [--dock]
-// Prints the window id once the window is mapped, then answers _NET_WM_PING unless told not to.
+// [--orphan] Prints the window id once the window is mapped, then answers _NET_WM_PING unless told
+// not to.
 // --no-ping --no-pid is an old Xt or Motif program: only the X server knows whose window it is.
-// --desktop and --dock give the window that _NET_WM_WINDOW_TYPE.
+// --desktop and --dock give the window that _NET_WM_WINDOW_TYPE. --orphan leaves the window on
+// the display when the helper ends (close-down mode RetainPermanent) and ends once it is mapped:
+// a window whose owner is gone, until someone kills it with XKillClient.
 #include <xcb/xcb.h>
 #include <xcb/xcb_ewmh.h>
 
@@ -15,19 +18,21 @@
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr,
-                     "usage: %s TITLE [--no-ping] [--no-pid] [--untitled] [--desktop] [--dock]\n",
-                     argv[0]);
+        std::fprintf(
+            stderr,
+            "usage: %s TITLE [--no-ping] [--no-pid] [--untitled] [--desktop] [--dock] [--orphan]\n",
+            argv[0]);
         return 2;
     }
     const std::string title = argv[1];
-    bool ping = true, pid = true, titled = true, desktop = false, dock = false;
+    bool ping = true, pid = true, titled = true, desktop = false, dock = false, orphan = false;
     for (int i = 2; i < argc; ++i) {
         ping = ping && std::strcmp(argv[i], "--no-ping") != 0;
         pid = pid && std::strcmp(argv[i], "--no-pid") != 0;
         titled = titled && std::strcmp(argv[i], "--untitled") != 0;
         desktop = desktop || std::strcmp(argv[i], "--desktop") == 0;
         dock = dock || std::strcmp(argv[i], "--dock") == 0;
+        orphan = orphan || std::strcmp(argv[i], "--orphan") == 0;
     }
 
     int screenNumber = 0;
@@ -80,6 +85,13 @@ int main(int argc, char** argv) {
             announced = true;
             std::printf("%u\n", window);
             std::fflush(stdout);
+            if (orphan) {
+                xcb_set_close_down_mode(conn, XCB_CLOSE_DOWN_RETAIN_PERMANENT);
+                xcb_flush(conn);
+                std::free(event);
+                xcb_disconnect(conn);
+                return 0;
+            }
         } else if (type == XCB_CLIENT_MESSAGE) {
             auto* msg = reinterpret_cast<xcb_client_message_event_t*>(event);
             if (ping && msg->type == ewmh.WM_PROTOCOLS &&
