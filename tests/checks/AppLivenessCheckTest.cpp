@@ -222,6 +222,7 @@ TEST_F(AppCheckOnDisplay, WindowWhoseOwnerIsGonePassesAndTheLogSaysOnceItCannotB
         platform::WindowId id;
         ~Killer() { KillClientOf(id); }
     } killer{window.id()};
+    ASSERT_TRUE(window.Ended());
     state.AppName = title;
     for (int round = 0; round < 2; ++round) {
         Start(0);

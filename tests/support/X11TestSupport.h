@@ -30,6 +30,8 @@ public:
     qint64 pid() const { return process_.processId(); }
     void Hang();   // SIGSTOP: the window stays, its process answers nothing
     void Resume(); // SIGCONT
+    // Waits until the helper has ended (an --orphan helper ends by itself).
+    bool Ended() { return process_.waitForFinished(5000); }
     // Asks the window manager to make it the active window and waits until it is.
     bool Activate();
 

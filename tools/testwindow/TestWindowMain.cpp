@@ -86,8 +86,9 @@ int main(int argc, char** argv) {
             std::printf("%u\n", window);
             std::fflush(stdout);
             if (orphan) {
-                xcb_set_close_down_mode(conn, XCB_CLOSE_DOWN_RETAIN_PERMANENT);
-                xcb_flush(conn);
+                // Checked: the mode must be in force before the connection closes.
+                std::free(xcb_request_check(
+                    conn, xcb_set_close_down_mode_checked(conn, XCB_CLOSE_DOWN_RETAIN_PERMANENT)));
                 std::free(event);
                 xcb_disconnect(conn);
                 return 0;
