@@ -7,9 +7,22 @@
 AppLivenessCheck::AppLivenessCheck(MonitorState& state, RunLog& log,
                                    platform::WindowService& windows,
                                    std::function<void()> requestRestart, QString procRoot,
-                                   std::chrono::milliseconds answerLimit)
+                                   std::chrono::milliseconds answerLimit, std::int64_t ownProcess)
     : state_(state), log_(log), windows_(windows), requestRestart_(std::move(requestRestart)),
-      procRoot_(std::move(procRoot)), answerLimit_(answerLimit) {}
+      procRoot_(std::move(procRoot)), answerLimit_(answerLimit), ownProcess_(ownProcess) {}
+
+platform::WindowId AppLivenessCheck::watchedWindow(const QString& appName) {
+    // Another copy of this program on the same display shows the same caption; our own window
+    // always answers, so it must never stand in for the one that is watched.
+    for (const platform::WindowId window : windows_.FindTopLevels(appName)) {
+        std::int64_t owner = windows_.ProcessId(window);
+        if (owner == 0)
+            owner = windows_.OwnerProcessId(window);
+        if (owner != ownProcess_)
+            return window;
+    }
+    return 0;
+}
 
 void AppLivenessCheck::AppCheck(std::uint8_t logFlag, Done done) {
     if (state_.AppName.isEmpty()) {
@@ -26,7 +39,7 @@ void AppLivenessCheck::AppCheck(std::uint8_t logFlag, Done done) {
                       displayProblem);
     }
 
-    state_.AppWindow = windows_.FindTopLevel(appName);
+    state_.AppWindow = watchedWindow(appName);
     const platform::WindowId window = state_.AppWindow;
     if (window == 0) {
         finish(appName, logFlag, false, done);

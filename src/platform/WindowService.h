@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 namespace platform {
 
@@ -20,6 +21,8 @@ public:
 
     // The first top-level window whose whole title is `title`, or 0.
     virtual WindowId FindTopLevel(const QString& title) = 0;
+    // Every top-level window whose whole title is `title`, in the window manager's order.
+    virtual std::vector<WindowId> FindTopLevels(const QString& title) = 0;
     // The window's title: _NET_WM_NAME, else WM_NAME; empty when it has none.
     virtual QString Title(WindowId window) = 0;
     // The window the user activated last, or 0 when none is.

@@ -185,8 +185,10 @@ XcbWindowService::XcbWindowService(const QByteArray& display) : d_(std::make_uni
         return;
     }
 
-    // Pongs go to the root with SubstructureNotify; any number of clients may select it.
-    const std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    // Pongs go to the root with SubstructureNotify (GTK, Xlib programs) or StructureNotify (Qt),
+    // each beside SubstructureRedirect, which only the window manager holds. Any number of
+    // clients may select the two notify masks.
+    const std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
     xcb_change_window_attributes(d_->conn, d_->root, XCB_CW_EVENT_MASK, &mask);
     xcb_flush(d_->conn);
 
@@ -216,6 +218,16 @@ WindowId XcbWindowService::FindTopLevel(const QString& title) {
             found = window;
             break;
         }
+    }
+    d_->scheduleDrain();
+    return found;
+}
+
+std::vector<WindowId> XcbWindowService::FindTopLevels(const QString& title) {
+    std::vector<WindowId> found;
+    for (xcb_window_t window : d_->topLevels()) {
+        if (d_->readTitle(window) == title)
+            found.push_back(window);
     }
     d_->scheduleDrain();
     return found;

@@ -19,6 +19,7 @@ public:
 
     QString error() const override;
     WindowId FindTopLevel(const QString& title) override;
+    std::vector<WindowId> FindTopLevels(const QString& title) override;
     QString Title(WindowId window) override;
     WindowId ActiveWindow() override;
     bool TakesPing(WindowId window) override;

@@ -65,6 +65,30 @@ TEST_F(AppCheckOnDisplay, AnsweringWindowPassesTheTestButtonLogsItTheScheduledCh
     EXPECT_EQ(restarts, 0);
 }
 
+// Toolkits send the pong to the root with different event masks; each must be heard.
+class AppCheckPongMask : public AppCheckOnDisplay,
+                         public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(AppCheckPongMask, AnsweringWindowPasses) {
+    const QString title = UniqueTitle("Pong");
+    QStringList flags;
+    if (*GetParam() != 0)
+        flags << QString::fromUtf8(GetParam());
+    TestWindow window(title, flags);
+    ASSERT_NE(window.id(), 0u);
+    state.AppName = title;
+    Start(0);
+    ASSERT_TRUE(Finished());
+    EXPECT_EQ(*message, title + QStringLiteral(".exe is running!"));
+    EXPECT_EQ(restarts, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Toolkits, AppCheckPongMask, ::testing::Values("", "--qt-pong"),
+                         [](const auto& info) {
+                             return std::string(*info.param == 0 ? "substructureNotifyLikeGtk"
+                                                                 : "structureNotifyLikeQt");
+                         });
+
 TEST_F(AppCheckOnDisplay, PassLeavesHostAndCardStatesAlone) {
     const QString title = UniqueTitle("Keeper");
     TestWindow window(title);
@@ -154,6 +178,32 @@ TEST_F(AppCheckOnDisplay, StoppedWindowFailsAfterTheAnswerLimitWhileTheEventLoop
     EXPECT_EQ(state.State, StateAppStopped);
     EXPECT_EQ(restarts, 1);
     EXPECT_TRUE(box.text().contains(QStringLiteral(".exe is stopped!")));
+}
+
+// Two copies of the program on one display show the same caption. The copy that watches the
+// other must not take its own window, which always answers, for the stopped one; its own is
+// listed first when it mapped first.
+TEST_F(AppCheckOnDisplay, OwnWindowWithTheWatchedTitleNeverStandsInForIt) {
+    const QString title = UniqueTitle("Brindlecove V4.036");
+    TestWindow own(title);
+    ASSERT_NE(own.id(), 0u);
+    TestWindow other(title);
+    ASSERT_NE(other.id(), 0u);
+    ASSERT_EQ(windows->FindTopLevels(title),
+              (std::vector<platform::WindowId>{own.id(), other.id()}));
+    other.Hang();
+    check = std::make_unique<AppLivenessCheck>(
+        state, log, *windows, [this] { ++restarts; }, QStringLiteral("/proc"),
+        AppLivenessCheck::kAnswerLimit, own.pid());
+    state.AppName = title;
+
+    Start(0);
+    ASSERT_TRUE(Finished());
+    other.Resume();
+    EXPECT_EQ(*message,
+              title + QStringLiteral(".exe is stopped!Restart the system automatically later!"));
+    EXPECT_EQ(state.AppWindow, other.id());
+    EXPECT_EQ(restarts, 1);
 }
 
 TEST_F(AppCheckOnDisplay, EmptyAppNameLooksForNothingAndChangesNothing) {

@@ -5,7 +5,8 @@
 // --no-ping --no-pid is an old Xt or Motif program: only the X server knows whose window it is.
 // --desktop and --dock give the window that _NET_WM_WINDOW_TYPE. --orphan leaves the window on
 // the display when the helper ends (close-down mode RetainPermanent) and ends once it is mapped:
-// a window whose owner is gone, until someone kills it with XKillClient.
+// a window whose owner is gone, until someone kills it with XKillClient. --qt-pong answers the
+// ping with the event mask Qt uses.
 #include <xcb/xcb.h>
 #include <xcb/xcb_ewmh.h>
 
@@ -18,14 +19,15 @@
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(
-            stderr,
-            "usage: %s TITLE [--no-ping] [--no-pid] [--untitled] [--desktop] [--dock] [--orphan]\n",
-            argv[0]);
+        std::fprintf(stderr,
+                     "usage: %s TITLE [--no-ping] [--no-pid] [--untitled] [--desktop] [--dock] "
+                     "[--orphan] [--qt-pong]\n",
+                     argv[0]);
         return 2;
     }
     const std::string title = argv[1];
     bool ping = true, pid = true, titled = true, desktop = false, dock = false, orphan = false;
+    bool qtPong = false;
     for (int i = 2; i < argc; ++i) {
         ping = ping && std::strcmp(argv[i], "--no-ping") != 0;
         pid = pid && std::strcmp(argv[i], "--no-pid") != 0;
@@ -33,6 +35,7 @@ int main(int argc, char** argv) {
         desktop = desktop || std::strcmp(argv[i], "--desktop") == 0;
         dock = dock || std::strcmp(argv[i], "--dock") == 0;
         orphan = orphan || std::strcmp(argv[i], "--orphan") == 0;
+        qtPong = qtPong || std::strcmp(argv[i], "--qt-pong") == 0;
     }
 
     int screenNumber = 0;
@@ -99,9 +102,11 @@ int main(int argc, char** argv) {
                 msg->data.data32[0] == ewmh._NET_WM_PING) {
                 // The pong: the same message, sent to the root.
                 msg->window = screen->root;
-                xcb_send_event(conn, 0, screen->root,
-                               XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY |
-                                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                // Qt sends it with StructureNotify, GTK and Xlib programs with
+                // SubstructureNotify; both beside SubstructureRedirect for the window manager.
+                const std::uint32_t notify =
+                    qtPong ? XCB_EVENT_MASK_STRUCTURE_NOTIFY : XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+                xcb_send_event(conn, 0, screen->root, notify | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
                                reinterpret_cast<const char*>(msg));
                 xcb_flush(conn);
             }
