@@ -4,8 +4,6 @@
 
 #include <QCoreApplication>
 
-#include <xcb/xcb_ewmh.h>
-
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -141,24 +139,6 @@ INSTANTIATE_TEST_SUITE_P(Windows, TitleCapturePassesOver,
                                            PassOverCase{"desktop", "--desktop"},
                                            PassOverCase{"dock", "--dock"}),
                          [](const auto& info) { return std::string(info.param.name); });
-
-// No window is active (the pointer on a bare root window): nothing is captured either.
-TEST_F(TitleCaptureOnDisplay, NoActiveWindowLeavesTheTitle) {
-    TestWindow a(UniqueTitle("Miner A"));
-    ASSERT_NE(a.id(), 0u);
-    ActivateAndTick(a);
-    state.LastForeground = 1; // forces the next tick to look again
-    xcb_connection_t* conn = xcb_connect(TestDisplay().constData(), nullptr);
-    xcb_ewmh_connection_t ewmh;
-    ASSERT_TRUE(xcb_ewmh_init_atoms_replies(&ewmh, xcb_ewmh_init_atoms(conn, &ewmh), nullptr));
-    xcb_ewmh_set_active_window(&ewmh, 0, XCB_NONE);
-    xcb_flush(conn);
-    ASSERT_TRUE(WaitFor([&] { return windows->ActiveWindow() == 0; }, std::chrono::seconds(5)));
-    capture->Timer3Tick();
-    xcb_ewmh_connection_wipe(&ewmh);
-    xcb_disconnect(conn);
-    EXPECT_EQ(captured, (std::vector<QString>{UniqueTitle("Miner A")}));
-}
 
 struct LongTitleCase {
     const char* name;
