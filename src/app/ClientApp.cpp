@@ -110,7 +110,6 @@ void ClientApp::buildLink() {
     link_ = std::make_unique<LinkSearch>(
         state_, runLog_, std::vector<BoardTransport*>{hidTransport_.get(), serialTransport_.get()},
         timers, [this](const QString& text) { showStatus(text); });
-    SendResetCommand = [this] { link_->SendResetCommand(); };
 }
 
 void ClientApp::buildChecks() {
@@ -119,7 +118,7 @@ void ClientApp::buildChecks() {
     setHostResolver(std::make_unique<platform::QtHostResolver>());
     videoWatch_ = std::make_unique<VideoCardWatch>(state_, runLog_, *videoControllers_);
     supervision_ = std::make_unique<SupervisionTick>(
-        state_, runLog_,
+        state_, runLog_, *link_,
         SupervisionTick::Hooks{
             [this] { RefreshStatus(); },
             [this](std::uint8_t logFlag) {
@@ -127,7 +126,6 @@ void ClientApp::buildChecks() {
                     appCheck_->AppCheck(logFlag);
             },
             [this](std::uint8_t logFlag) { hostCheck_->CheckLink(logFlag); },
-            [this] { SendResetCommand(); },
             [this] { EndProgram(); },
         });
     setWindowService(std::make_unique<platform::XcbWindowService>());

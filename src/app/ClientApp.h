@@ -85,8 +85,6 @@ public:
     void Timer2Tick();  // supervision tick
     void Timer3Tick();  // title capture
 
-    // The reset command to the board; the supervision and the Reset now button call it.
-    std::function<void()> SendResetCommand = [] {};
     // The Reset now button Command1: logs the manual restart, then sends the reset command.
     void Command1Click();
 

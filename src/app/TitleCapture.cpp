@@ -18,12 +18,13 @@ void TitleCapture::Timer3Tick() {
     if (window == state_.LastForeground)
         return;
     state_.LastForeground = window;
-    if (window != 0 && (window == view_.OwnWindow() || windows_.ProcessId(window) == ownProcess_))
+    if (window == 0 || window == view_.OwnWindow() || windows_.ProcessId(window) == ownProcess_)
         return;
-    QString title = windows_.Title(window);
-    if (title.size() > kMaxTitleChars)
-        title.truncate(title.at(kMaxTitleChars - 1).isHighSurrogate() ? kMaxTitleChars - 1
-                                                                      : kMaxTitleChars);
-    if (title != view_.OwnCaption())
+    // A click on the desktop or a panel is no choice of a program, and an empty AppName would
+    // switch the application check off without a word.
+    if (windows_.IsDesktopOrDock(window))
+        return;
+    const QString title = windows_.Title(window);
+    if (!title.isEmpty() && title != view_.OwnCaption())
         view_.SetAppNameText(title);
 }

@@ -8,9 +8,10 @@
 #include <cstdint>
 #include <functional>
 
-// The AutoGet title capture: while it runs, the title of each newly activated window of another
-// program goes into Text_appname. Timer3 calls Timer3Tick; Save ends the capture by stopping
-// Timer3 and turning the AutoGet colour back.
+// The AutoGet title capture: while it runs, the whole title of each newly activated window of
+// another program goes into Text_appname. Untitled windows, the desktop and docks are passed over.
+// Timer3 calls Timer3Tick; Save ends the capture by stopping Timer3 and turning the AutoGet colour
+// back.
 class TitleCapture {
 public:
     struct View {
@@ -21,8 +22,6 @@ public:
         std::function<void(bool green)> SetAutoGetGreen;
         std::function<void(bool running)> SetTimerRunning; // Timer3
     };
-
-    static constexpr int kMaxTitleChars = 254;
 
     // `ownProcess`: windows of this process (dialogs included) are never captured.
     TitleCapture(MonitorState& state, platform::WindowService& windows, View view,

@@ -4,18 +4,22 @@
 #include "core/RunLog.h"
 #include "platform/WindowService.h"
 
+#include <QCoreApplication>
+
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
 
-// The application check: the window titled AppName must exist and answer a probe in time.
+// The application check: the window titled AppName must exist and answer a probe in time. The
+// windows of this process are never the watched one, whatever their title.
 //
 // The probe waits on the event loop, so AppCheck returns at once and its outcome (message,
 // State, restart request) is applied when the probe ends. A window that takes part in
 // _NET_WM_PING must answer it within the limit. A window that does not is judged by its
 // process (_NET_WM_PID): alive and not stopped passes; stopped, zombie or gone fails. A window
-// that gives neither passes on being there, since nothing else tells it is hung.
+// that names no process is judged by the process the X server says owns it (X-Resource). Only a
+// window whose owner cannot be found passes on being there; the log says so once per window.
 class AppLivenessCheck {
 public:
     using Done = std::function<void(const QString& message)>;
@@ -25,13 +29,16 @@ public:
     AppLivenessCheck(MonitorState& state, RunLog& log, platform::WindowService& windows,
                      std::function<void()> requestRestart,
                      QString procRoot = QStringLiteral("/proc"),
-                     std::chrono::milliseconds answerLimit = kAnswerLimit);
+                     std::chrono::milliseconds answerLimit = kAnswerLimit,
+                     std::int64_t ownProcess = QCoreApplication::applicationPid());
 
     // Log flag 1 = the Test button, 0 = the scheduled check. `done` gets the message once the
     // outcome is applied (empty when AppName is empty).
     void AppCheck(std::uint8_t logFlag, Done done = {});
 
 private:
+    // The first window titled `appName` that is not one of this process's own.
+    platform::WindowId watchedWindow(const QString& appName);
     void finish(const QString& appName, std::uint8_t logFlag, bool passed, const Done& done);
 
     MonitorState& state_;
@@ -40,6 +47,8 @@ private:
     std::function<void()> requestRestart_;
     QString procRoot_;
     std::chrono::milliseconds answerLimit_;
+    std::int64_t ownProcess_;
     bool displayProblemLogged_ = false;
+    platform::WindowId unjudgedWindow_ = 0; // the last window said to be beyond judging
     std::shared_ptr<int> alive_ = std::make_shared<int>(0); // probes outliving us are dropped
 };

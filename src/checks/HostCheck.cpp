@@ -1,5 +1,6 @@
 #include "checks/HostCheck.h"
 
+#include "checks/CheckOutcome.h"
 #include "core/Language.h"
 
 #include <QTimer>
@@ -60,7 +61,7 @@ void HostCheck::CheckLink(std::uint8_t logFlag, std::function<void()> done) {
                                                : QStringLiteral("Cannot link:") + httpName +
                                                      QStringLiteral("!System restart later!"));
             if (state_.LinkFailCount >= 2) {
-                state_.State = StateHostLost;
+                EnterFailedState(state_, StateHostLost);
                 requestRestart_();
             }
         }

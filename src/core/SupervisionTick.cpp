@@ -2,8 +2,8 @@
 
 #include "core/Language.h"
 
-SupervisionTick::SupervisionTick(MonitorState& state, RunLog& log, Hooks hooks)
-    : state_(state), log_(log), hooks_(std::move(hooks)) {}
+SupervisionTick::SupervisionTick(MonitorState& state, RunLog& log, ResetSender& reset, Hooks hooks)
+    : state_(state), log_(log), reset_(reset), hooks_(std::move(hooks)) {}
 
 void SupervisionTick::Tick() {
     ++state_.RunSeconds;
@@ -25,5 +25,5 @@ void SupervisionTick::Tick() {
 }
 
 void SupervisionTick::RequestRestart() {
-    hooks_.SendResetCommand();
+    reset_.SendResetCommand();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/MonitorState.h"
+#include "core/ResetSender.h"
 #include "core/RunLog.h"
 #include "link/BoardTransport.h"
 
@@ -12,7 +13,7 @@
 // Finds the board (each transport in turn, one step each per tick), feeds it once a second over
 // the transport that found it, and sends the reset command. Its owner's timers call the ticks;
 // the link tells the owner when to switch them.
-class LinkSearch {
+class LinkSearch final : public ResetSender {
 public:
     struct Timers {
         std::function<void()> LinkFound; // stop Timer1; start TMRComm and Timer2
@@ -29,7 +30,7 @@ public:
     // TMRComm, every second while linked.
     void TMRCommTick();
     // The one way the reset command reaches the board.
-    void SendResetCommand();
+    void SendResetCommand() override;
     // The Reset now button.
     void Command1Click();
     // Closes every transport; sends nothing.

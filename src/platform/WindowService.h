@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 namespace platform {
 
@@ -20,6 +21,8 @@ public:
 
     // The first top-level window whose whole title is `title`, or 0.
     virtual WindowId FindTopLevel(const QString& title) = 0;
+    // Every top-level window whose whole title is `title`, in the window manager's order.
+    virtual std::vector<WindowId> FindTopLevels(const QString& title) = 0;
     // The window's title: _NET_WM_NAME, else WM_NAME; empty when it has none.
     virtual QString Title(WindowId window) = 0;
     // The window the user activated last, or 0 when none is.
@@ -28,6 +31,11 @@ public:
     virtual bool TakesPing(WindowId window) = 0;
     // The process id in _NET_WM_PID, or 0 when the window does not give one.
     virtual std::int64_t ProcessId(WindowId window) = 0;
+    // The local process whose X connection made the window, as the X server knows it; 0 when the
+    // server cannot tell (no X-Resource extension, a client from another machine).
+    virtual std::int64_t OwnerProcessId(WindowId window) = 0;
+    // True for the desktop and for docks and panels (_NET_WM_WINDOW_TYPE_DESKTOP, _DOCK).
+    virtual bool IsDesktopOrDock(WindowId window) = 0;
 
     // Sends _NET_WM_PING and calls `done` once, on the event loop: true when the pong came
     // within `limit`, false when it did not.

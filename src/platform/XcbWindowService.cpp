@@ -4,6 +4,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <xcb/res.h>
 #include <xcb/xcb.h>
 #include <xcb/xcb_ewmh.h>
 
@@ -184,8 +185,10 @@ XcbWindowService::XcbWindowService(const QByteArray& display) : d_(std::make_uni
         return;
     }
 
-    // Pongs go to the root with SubstructureNotify; any number of clients may select it.
-    const std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    // Pongs go to the root with SubstructureNotify (GTK, Xlib programs) or StructureNotify (Qt),
+    // each beside SubstructureRedirect, which only the window manager holds. Any number of
+    // clients may select the two notify masks.
+    const std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
     xcb_change_window_attributes(d_->conn, d_->root, XCB_CW_EVENT_MASK, &mask);
     xcb_flush(d_->conn);
 
@@ -215,6 +218,16 @@ WindowId XcbWindowService::FindTopLevel(const QString& title) {
             found = window;
             break;
         }
+    }
+    d_->scheduleDrain();
+    return found;
+}
+
+std::vector<WindowId> XcbWindowService::FindTopLevels(const QString& title) {
+    std::vector<WindowId> found;
+    for (xcb_window_t window : d_->topLevels()) {
+        if (d_->readTitle(window) == title)
+            found.push_back(window);
     }
     d_->scheduleDrain();
     return found;
@@ -271,6 +284,45 @@ std::int64_t XcbWindowService::ProcessId(WindowId window) {
         pid = 0;
     d_->scheduleDrain();
     return pid;
+}
+
+std::int64_t XcbWindowService::OwnerProcessId(WindowId window) {
+    if (!d_->usable() || window == 0)
+        return 0;
+    const xcb_query_extension_reply_t* res = xcb_get_extension_data(d_->conn, &xcb_res_id);
+    if (res == nullptr || res->present == 0)
+        return 0;
+    // Any id of a client's resources names that client.
+    const xcb_res_client_id_spec_t spec{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+    XcbReply<xcb_res_query_client_ids_reply_t> reply(xcb_res_query_client_ids_reply(
+        d_->conn, xcb_res_query_client_ids(d_->conn, 1, &spec), nullptr));
+    std::int64_t pid = 0;
+    if (reply) {
+        for (auto ids = xcb_res_query_client_ids_ids_iterator(reply.get()); ids.rem > 0 && pid == 0;
+             xcb_res_client_id_value_next(&ids)) {
+            if ((ids.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) != 0 &&
+                xcb_res_client_id_value_value_length(ids.data) >= 1)
+                pid = *xcb_res_client_id_value_value(ids.data);
+        }
+    }
+    d_->scheduleDrain();
+    return pid;
+}
+
+bool XcbWindowService::IsDesktopOrDock(WindowId window) {
+    if (!d_->usable() || window == 0)
+        return false;
+    bool found = false;
+    xcb_ewmh_get_atoms_reply_t types{};
+    if (xcb_ewmh_get_wm_window_type_reply(&d_->ewmh, xcb_ewmh_get_wm_window_type(&d_->ewmh, window),
+                                          &types, nullptr) == 1) {
+        for (std::uint32_t i = 0; i < types.atoms_len; ++i)
+            found = found || types.atoms[i] == d_->ewmh._NET_WM_WINDOW_TYPE_DESKTOP ||
+                    types.atoms[i] == d_->ewmh._NET_WM_WINDOW_TYPE_DOCK;
+        xcb_ewmh_get_atoms_reply_wipe(&types);
+    }
+    d_->scheduleDrain();
+    return found;
 }
 
 void XcbWindowService::Ping(WindowId window, std::chrono::milliseconds limit,

@@ -108,23 +108,66 @@ TEST_F(TitleCaptureOnDisplay, WindowsOfTheClientsOwnProcessAreNeverCaptured) {
     EXPECT_TRUE(captured.empty());
 }
 
-TEST_F(TitleCaptureOnDisplay, UntitledWindowPutsEmptyText) {
-    TestWindow a(UniqueTitle("Miner A"));
-    TestWindow untitled(QString(), {QStringLiteral("--untitled")});
-    ASSERT_NE(a.id(), 0u);
-    ASSERT_NE(untitled.id(), 0u);
-    ActivateAndTick(a);
-    ActivateAndTick(untitled);
-    EXPECT_EQ(captured, (std::vector<QString>{UniqueTitle("Miner A"), QString()}));
+// Windows that name no program: a click on them leaves the captured title as it was.
+struct PassOverCase {
+    const char* name;
+    const char* flags;
+};
+
+void PrintTo(const PassOverCase& c, std::ostream* os) {
+    *os << c.name;
 }
 
-TEST_F(TitleCaptureOnDisplay, LongTitleArrivesCutTo254Characters) {
-    const QString longTitle = UniqueTitle("T") + QString(300, QLatin1Char('x'));
+class TitleCapturePassesOver : public TitleCaptureOnDisplay,
+                               public ::testing::WithParamInterface<PassOverCase> {};
+
+TEST_P(TitleCapturePassesOver, ClickLeavesTheTitleAndCountsAsAnotherWindow) {
+    TestWindow a(UniqueTitle("Miner A"));
+    TestWindow other(UniqueTitle(GetParam().name),
+                     QString::fromUtf8(GetParam().flags).split(QLatin1Char(' ')));
+    ASSERT_NE(a.id(), 0u);
+    ASSERT_NE(other.id(), 0u);
+    ActivateAndTick(a);
+    ActivateAndTick(other);
+    EXPECT_EQ(state.LastForeground, other.id());
+    ActivateAndTick(a);
+    EXPECT_EQ(captured, (std::vector<QString>{UniqueTitle("Miner A"), UniqueTitle("Miner A")}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, TitleCapturePassesOver,
+                         ::testing::Values(PassOverCase{"untitled", "--untitled"},
+                                           PassOverCase{"desktop", "--desktop"},
+                                           PassOverCase{"dock", "--dock"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct LongTitleCase {
+    const char* name;
+    QChar fill;
+};
+
+void PrintTo(const LongTitleCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class TitleCaptureLong : public TitleCaptureOnDisplay,
+                         public ::testing::WithParamInterface<LongTitleCase> {};
+
+// The application check looks for the whole title: a cut one would never be found.
+TEST_P(TitleCaptureLong, ThreeHundredCharactersArriveWhole) {
+    QString longTitle = UniqueTitle("T");
+    longTitle += QString(300 - longTitle.size(), GetParam().fill);
+    ASSERT_EQ(longTitle.size(), 300);
     TestWindow window(longTitle);
     ASSERT_NE(window.id(), 0u);
     ActivateAndTick(window);
     ASSERT_EQ(captured.size(), 1u);
-    EXPECT_EQ(captured[0], longTitle.left(254));
+    EXPECT_EQ(captured[0], longTitle);
+    EXPECT_EQ(windows->FindTopLevel(longTitle), window.id());
 }
+
+INSTANTIATE_TEST_SUITE_P(Titles, TitleCaptureLong,
+                         ::testing::Values(LongTitleCase{"latin", QLatin1Char('x')},
+                                           LongTitleCase{"cjk", QChar(0x77FF)}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

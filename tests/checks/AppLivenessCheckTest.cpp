@@ -65,6 +65,30 @@ TEST_F(AppCheckOnDisplay, AnsweringWindowPassesTheTestButtonLogsItTheScheduledCh
     EXPECT_EQ(restarts, 0);
 }
 
+// Toolkits send the pong to the root with different event masks; each must be heard.
+class AppCheckPongMask : public AppCheckOnDisplay,
+                         public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(AppCheckPongMask, AnsweringWindowPasses) {
+    const QString title = UniqueTitle("Pong");
+    QStringList flags;
+    if (*GetParam() != 0)
+        flags << QString::fromUtf8(GetParam());
+    TestWindow window(title, flags);
+    ASSERT_NE(window.id(), 0u);
+    state.AppName = title;
+    Start(0);
+    ASSERT_TRUE(Finished());
+    EXPECT_EQ(*message, title + QStringLiteral(".exe is running!"));
+    EXPECT_EQ(restarts, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Toolkits, AppCheckPongMask, ::testing::Values("", "--qt-pong"),
+                         [](const auto& info) {
+                             return std::string(*info.param == 0 ? "substructureNotifyLikeGtk"
+                                                                 : "structureNotifyLikeQt");
+                         });
+
 TEST_F(AppCheckOnDisplay, PassLeavesHostAndCardStatesAlone) {
     const QString title = UniqueTitle("Keeper");
     TestWindow window(title);
@@ -84,6 +108,8 @@ struct MissingCase {
     const char* appName;     // what the check looks for
     std::uint8_t logFlag;
     int restarts;
+    std::uint8_t stateBefore = StateNormal;
+    std::uint8_t stateAfter = StateAppStopped;
 };
 
 void PrintTo(const MissingCase& c, std::ostream* os) {
@@ -98,7 +124,7 @@ TEST_P(AppCheckMissingWindow, FailsAtOnceSetsStateAndOnlyTheScheduledCheckRestar
     TestWindow window(UniqueTitle(c.windowTitle));
     ASSERT_NE(window.id(), 0u);
     state.AppName = UniqueTitle(c.appName);
-    state.State = StateCardLost;
+    state.State = c.stateBefore;
 
     Start(c.logFlag);
     // No probe to wait for: the outcome is applied before AppCheck returns.
@@ -107,7 +133,7 @@ TEST_P(AppCheckMissingWindow, FailsAtOnceSetsStateAndOnlyTheScheduledCheckRestar
         state.AppName + QStringLiteral(".exe is stopped!Restart the system automatically later!");
     EXPECT_EQ(*message, expected);
     EXPECT_EQ(box.text(), expected + QStringLiteral("\r\n"));
-    EXPECT_EQ(state.State, StateAppStopped);
+    EXPECT_EQ(state.State, c.stateAfter);
     EXPECT_EQ(state.AppWindow, 0u);
     EXPECT_EQ(restarts, c.restarts);
 }
@@ -117,7 +143,13 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(MissingCase{"noSuchTitleScheduled", "Present", "Absent", 0, 1},
                       MissingCase{"noSuchTitleTestButton", "Present", "Absent", 1, 0},
                       MissingCase{"partOfATitle", "MinerFull", "Miner", 0, 1},
-                      MissingCase{"titlePlusMore", "Rig", "RigX", 0, 1}),
+                      MissingCase{"titlePlusMore", "Rig", "RigX", 0, 1},
+                      MissingCase{"overHostLost", "Present", "Absent", 0, 1, StateHostLost},
+                      // A lost card stays lost: its reset goes on every second.
+                      MissingCase{"testButtonWhileCardLost", "Present", "Absent", 1, 0,
+                                  StateCardLost, StateCardLost},
+                      MissingCase{"scheduledWhileCardLost", "Present", "Absent", 0, 1,
+                                  StateCardLost, StateCardLost}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AppCheckOnDisplay, StoppedWindowFailsAfterTheAnswerLimitWhileTheEventLoopGoesOn) {
@@ -146,6 +178,32 @@ TEST_F(AppCheckOnDisplay, StoppedWindowFailsAfterTheAnswerLimitWhileTheEventLoop
     EXPECT_EQ(state.State, StateAppStopped);
     EXPECT_EQ(restarts, 1);
     EXPECT_TRUE(box.text().contains(QStringLiteral(".exe is stopped!")));
+}
+
+// Two copies of the program on one display show the same caption. The copy that watches the
+// other must not take its own window, which always answers, for the stopped one; its own is
+// listed first when it mapped first.
+TEST_F(AppCheckOnDisplay, OwnWindowWithTheWatchedTitleNeverStandsInForIt) {
+    const QString title = UniqueTitle("Brindlecove V4.036");
+    TestWindow own(title);
+    ASSERT_NE(own.id(), 0u);
+    TestWindow other(title);
+    ASSERT_NE(other.id(), 0u);
+    ASSERT_EQ(windows->FindTopLevels(title),
+              (std::vector<platform::WindowId>{own.id(), other.id()}));
+    other.Hang();
+    check = std::make_unique<AppLivenessCheck>(
+        state, log, *windows, [this] { ++restarts; }, QStringLiteral("/proc"),
+        AppLivenessCheck::kAnswerLimit, own.pid());
+    state.AppName = title;
+
+    Start(0);
+    ASSERT_TRUE(Finished());
+    other.Resume();
+    EXPECT_EQ(*message,
+              title + QStringLiteral(".exe is stopped!Restart the system automatically later!"));
+    EXPECT_EQ(state.AppWindow, other.id());
+    EXPECT_EQ(restarts, 1);
 }
 
 TEST_F(AppCheckOnDisplay, EmptyAppNameLooksForNothingAndChangesNothing) {
@@ -193,13 +251,47 @@ TEST_P(AppCheckWithoutPing, ProcessStateDecides) {
     EXPECT_EQ(message->endsWith(QStringLiteral(".exe is running!")), c.passes)
         << message->toStdString();
     EXPECT_EQ(restarts, c.passes ? 0 : 1);
+    EXPECT_FALSE(box.text().contains(QStringLiteral("Cannot tell"))) << box.text().toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Windows, AppCheckWithoutPing,
-                         ::testing::Values(NoPingCase{"runningProcess", "--no-ping", false, true},
-                                           NoPingCase{"stoppedProcess", "--no-ping", true, false},
-                                           NoPingCase{"noProcessIdGiven", "--no-ping --no-pid",
-                                                      true, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+TEST_F(AppCheckOnDisplay, XServerNamesTheOwnerOfAWindowWithoutProcessId) {
+    TestWindow window(UniqueTitle("Motif"),
+                      {QStringLiteral("--no-ping"), QStringLiteral("--no-pid")});
+    ASSERT_NE(window.id(), 0u);
+    EXPECT_EQ(windows->ProcessId(window.id()), 0);
+    EXPECT_EQ(windows->OwnerProcessId(window.id()), window.pid());
+}
+
+// A window left by a client that is gone (close-down mode RetainPermanent): nobody can be asked.
+TEST_F(AppCheckOnDisplay, WindowWhoseOwnerIsGonePassesAndTheLogSaysOnceItCannotBeJudged) {
+    const QString title = UniqueTitle("Orphan");
+    TestWindow window(title, {QStringLiteral("--no-ping"), QStringLiteral("--no-pid"),
+                              QStringLiteral("--orphan")});
+    ASSERT_NE(window.id(), 0u);
+    struct Killer {
+        platform::WindowId id;
+        ~Killer() { KillClientOf(id); }
+    } killer{window.id()};
+    ASSERT_TRUE(window.Ended());
+    state.AppName = title;
+    for (int round = 0; round < 2; ++round) {
+        Start(0);
+        ASSERT_TRUE(message.has_value());
+        EXPECT_EQ(*message, title + QStringLiteral(".exe is running!"));
+    }
+    EXPECT_EQ(restarts, 0);
+    EXPECT_EQ(box.text(), QStringLiteral("Cannot tell whether the application hangs, its window "
+                                         "passes while it exists: ") +
+                              title + QStringLiteral("\r\n"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, AppCheckWithoutPing,
+    ::testing::Values(NoPingCase{"runningProcess", "--no-ping", false, true},
+                      NoPingCase{"stoppedProcess", "--no-ping", true, false},
+                      // Old Xt and Motif programs: the X server names them.
+                      NoPingCase{"noProcessIdGivenRunning", "--no-ping --no-pid", false, true},
+                      NoPingCase{"noProcessIdGivenStopped", "--no-ping --no-pid", true, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -99,6 +99,34 @@ TEST_F(WithSystemResolver, ChineseFailureLine) {
                               QStringLiteral("无法访问!系统将稍后重启\r\n"));
 }
 
+struct FailCase {
+    const char* name;
+    std::uint8_t before;
+    std::uint8_t after;
+};
+
+void PrintTo(const FailCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class HostCheckSecondFailure : public WithSystemResolver,
+                               public ::testing::WithParamInterface<FailCase> {};
+
+// A lost video card keeps its state, so the tick keeps sending its reset every second.
+TEST_P(HostCheckSecondFailure, RestartsAndNeverOverwritesALostCard) {
+    state.State = GetParam().before;
+    state.LinkFailCount = 1;
+    Run(check, kBad, 0);
+    EXPECT_EQ(state.State, GetParam().after);
+    EXPECT_EQ(restarts, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(States, HostCheckSecondFailure,
+                         ::testing::Values(FailCase{"normal", StateNormal, StateHostLost},
+                                           FailCase{"appStopped", StateAppStopped, StateHostLost},
+                                           FailCase{"cardLost", StateCardLost, StateCardLost}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 struct PassCase {
     const char* name;
     std::uint8_t before;

@@ -1,4 +1,5 @@
 #include "core/SupervisionTick.h"
+#include "checks/CheckOutcome.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -36,7 +37,7 @@ struct FakeChecks {
                 state.State = StateNormal;
             return;
         }
-        state.State = StateAppStopped;
+        EnterFailedState(state, StateAppStopped);
         if (logFlag == 0)
             requestRestart();
     }
@@ -50,10 +51,21 @@ struct FakeChecks {
         }
         ++state.LinkFailCount;
         if (state.LinkFailCount >= 2) {
-            state.State = StateHostLost;
+            EnterFailedState(state, StateHostLost);
             requestRestart();
         }
     }
+};
+
+// Stands where the link is: counts the resets and logs the line the link logs.
+struct CountingReset final : ResetSender {
+    explicit CountingReset(RunLog& l) : log(l) {}
+    void SendResetCommand() override {
+        ++count;
+        log.WriteLog(QStringLiteral("系统重启..."));
+    }
+    RunLog& log;
+    int count = 0;
 };
 
 struct TickFixture : ::testing::Test {
@@ -61,19 +73,16 @@ struct TickFixture : ::testing::Test {
     MonitorState state;
     MemoryLogBox box;
     RunLog log{state, box, home.file("RunLog.txt")};
-    int resets = 0;
+    CountingReset reset{log};
+    int& resets = reset.count;
     int endedAt = 0;
     SupervisionTick* tickPtr = nullptr;
     FakeChecks checks{state, [this] { tickPtr->RequestRestart(); }};
-    SupervisionTick tick{state, log,
+    SupervisionTick tick{state, log, reset,
                          SupervisionTick::Hooks{
                              [this] { checks.RefreshStatus(); },
                              [this](std::uint8_t f) { checks.AppCheck(f); },
                              [this](std::uint8_t f) { checks.CheckLink(f); },
-                             [this] {
-                                 ++resets;
-                                 log.WriteLog(QStringLiteral("系统重启..."));
-                             },
                              [this] { endedAt = state.RunSeconds; },
                          }};
 
@@ -142,15 +151,15 @@ INSTANTIATE_TEST_SUITE_P(
                  0},
         // Ticks 3 to 10 each request the restart.
         TableRow{"cardDropsEveryTickRequests", 10, {{3, CardDrops}}, StateCardLost, 8},
-        // Ticks 3 to 55 from the card state, then the failing application check's own; the
-        // application state ends the repeats.
-        TableRow{
-            "cardDropsThenAppStops", 60, {{3, CardDrops}, {50, AppStops}}, StateAppStopped, 54},
+        // Ticks 3 to 60 from the card state, plus the failing application check's own at 55: a
+        // lost card stays lost, so its repeats go on.
+        TableRow{"cardDropsThenAppStops", 60, {{3, CardDrops}, {50, AppStops}}, StateCardLost, 59},
+        // Ticks 3 to 180 plus the host check's second failure at 170.
         TableRow{"cardDropsThenHostLostTwice",
                  180,
                  {{3, CardDrops}, {10, HostLost}},
-                 StateHostLost,
-                 169},
+                 StateCardLost,
+                 179},
         TableRow{
             "appStopsThenCardDrops", 70, {{10, AppStops}, {60, CardDrops}}, StateCardLost, 12}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -11,6 +11,7 @@
 #include <xcb/xcb_ewmh.h>
 
 #include <csignal>
+#include <cstdlib>
 
 QByteArray TestDisplay() {
     return qgetenv("BRINDLECOVE_TEST_DISPLAY");
@@ -131,4 +132,12 @@ bool TestWindow::Activate() {
     xcb_ewmh_connection_wipe(&ewmh);
     xcb_disconnect(conn);
     return active;
+}
+
+void KillClientOf(platform::WindowId window) {
+    xcb_connection_t* conn = xcb_connect(TestDisplay().constData(), nullptr);
+    if (!xcb_connection_has_error(conn)) {
+        std::free(xcb_request_check(conn, xcb_kill_client_checked(conn, window)));
+    }
+    xcb_disconnect(conn);
 }

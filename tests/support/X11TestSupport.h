@@ -30,6 +30,8 @@ public:
     qint64 pid() const { return process_.processId(); }
     void Hang();   // SIGSTOP: the window stays, its process answers nothing
     void Resume(); // SIGCONT
+    // Waits until the helper has ended (an --orphan helper ends by itself).
+    bool Ended() { return process_.waitForFinished(5000); }
     // Asks the window manager to make it the active window and waits until it is.
     bool Activate();
 
@@ -37,6 +39,9 @@ private:
     QProcess process_;
     platform::WindowId id_ = 0;
 };
+
+// Ends the X client that made `window` (XKillClient), which takes its windows with it.
+void KillClientOf(platform::WindowId window);
 
 // `title` with this process's id behind it, so runs side by side never see each other's windows.
 QString UniqueTitle(const char* title);

@@ -130,6 +130,24 @@ TEST_F(SupervisionWiring, AppTestButtonFailureSetsTheStateWithoutAReset) {
     EXPECT_EQ(board.receive(1, 300), QByteArray());
 }
 
+TEST_F(SupervisionWiring, FailingAppTestButtonLeavesALostCardResettingEveryTick) {
+    app->settings().setCheckVideoCard(1);
+    StartLinked();
+    pci.RemoveDevice(0x02);
+    app->Timer2Tick();
+    ASSERT_EQ(board.receive(1), QByteArray(1, char(0xFF)));
+    ASSERT_EQ(app->state().State, StateCardLost);
+
+    app->settings().setTextAppname(QStringLiteral("No such window here"));
+    click("Command_test_app");
+    ASSERT_TRUE(WaitUntil([&] { return log().contains(QStringLiteral("该程序已停止运行")); }));
+    EXPECT_EQ(app->state().State, StateCardLost);
+    for (int tick = 0; tick < 3; ++tick) {
+        app->Timer2Tick();
+        EXPECT_EQ(board.receive(1), QByteArray(1, char(0xFF))) << "tick " << tick;
+    }
+}
+
 TEST_F(SupervisionWiring, VideoCardListButtonReplacesTheLogBox) {
     app->StartUp();
     click("Command_video_card_list");

@@ -1,6 +1,12 @@
 // A real top-level X11 window for the tests, in a process of its own so that a test can stop it.
-// Usage: brindlecove-test-window TITLE [--no-ping] [--no-pid] [--untitled]
-// Prints the window id once the window is mapped, then answers _NET_WM_PING unless told not to.
+// Usage: brindlecove-test-window TITLE [--no-ping] [--no-pid] [--untitled] [--desktop] [--dock]
+// [--orphan] Prints the window id once the window is mapped, then answers _NET_WM_PING unless told
+// not to.
+// --no-ping --no-pid is an old Xt or Motif program: only the X server knows whose window it is.
+// --desktop and --dock give the window that _NET_WM_WINDOW_TYPE. --orphan leaves the window on
+// the display when the helper ends (close-down mode RetainPermanent) and ends once it is mapped:
+// a window whose owner is gone, until someone kills it with XKillClient. --qt-pong answers the
+// ping with the event mask Qt uses.
 #include <xcb/xcb.h>
 #include <xcb/xcb_ewmh.h>
 
@@ -13,15 +19,23 @@
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s TITLE [--no-ping] [--no-pid] [--untitled]\n", argv[0]);
+        std::fprintf(stderr,
+                     "usage: %s TITLE [--no-ping] [--no-pid] [--untitled] [--desktop] [--dock] "
+                     "[--orphan] [--qt-pong]\n",
+                     argv[0]);
         return 2;
     }
     const std::string title = argv[1];
-    bool ping = true, pid = true, titled = true;
+    bool ping = true, pid = true, titled = true, desktop = false, dock = false, orphan = false;
+    bool qtPong = false;
     for (int i = 2; i < argc; ++i) {
         ping = ping && std::strcmp(argv[i], "--no-ping") != 0;
         pid = pid && std::strcmp(argv[i], "--no-pid") != 0;
         titled = titled && std::strcmp(argv[i], "--untitled") != 0;
+        desktop = desktop || std::strcmp(argv[i], "--desktop") == 0;
+        dock = dock || std::strcmp(argv[i], "--dock") == 0;
+        orphan = orphan || std::strcmp(argv[i], "--orphan") == 0;
+        qtPong = qtPong || std::strcmp(argv[i], "--qt-pong") == 0;
     }
 
     int screenNumber = 0;
@@ -56,6 +70,11 @@ int main(int argc, char** argv) {
                         protocols.size(), protocols.data());
     if (pid)
         xcb_ewmh_set_wm_pid(&ewmh, window, static_cast<std::uint32_t>(getpid()));
+    if (desktop || dock) {
+        xcb_atom_t type =
+            desktop ? ewmh._NET_WM_WINDOW_TYPE_DESKTOP : ewmh._NET_WM_WINDOW_TYPE_DOCK;
+        xcb_ewmh_set_wm_window_type(&ewmh, window, 1, &type);
+    }
     // User time 0: not focused when mapped, so a new window never takes the focus from the
     // window a test has just activated.
     xcb_ewmh_set_wm_user_time(&ewmh, window, 0);
@@ -69,15 +88,25 @@ int main(int argc, char** argv) {
             announced = true;
             std::printf("%u\n", window);
             std::fflush(stdout);
+            if (orphan) {
+                // Checked: the mode must be in force before the connection closes.
+                std::free(xcb_request_check(
+                    conn, xcb_set_close_down_mode_checked(conn, XCB_CLOSE_DOWN_RETAIN_PERMANENT)));
+                std::free(event);
+                xcb_disconnect(conn);
+                return 0;
+            }
         } else if (type == XCB_CLIENT_MESSAGE) {
             auto* msg = reinterpret_cast<xcb_client_message_event_t*>(event);
             if (ping && msg->type == ewmh.WM_PROTOCOLS &&
                 msg->data.data32[0] == ewmh._NET_WM_PING) {
                 // The pong: the same message, sent to the root.
                 msg->window = screen->root;
-                xcb_send_event(conn, 0, screen->root,
-                               XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY |
-                                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                // Qt sends it with StructureNotify, GTK and Xlib programs with
+                // SubstructureNotify; both beside SubstructureRedirect for the window manager.
+                const std::uint32_t notify =
+                    qtPong ? XCB_EVENT_MASK_STRUCTURE_NOTIFY : XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+                xcb_send_event(conn, 0, screen->root, notify | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
                                reinterpret_cast<const char*>(msg));
                 xcb_flush(conn);
             }
