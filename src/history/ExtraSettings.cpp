@@ -121,7 +121,7 @@ ExtraSettingsLoad LoadExtraSettings(const QString& path) {
     if (!info.exists())
         return load;
     const QString where = QFileInfo(path).fileName() + QStringLiteral(": ");
-    if (!info.isReadable()) {
+    if (!info.isFile() || !info.isReadable()) {
         load.problems << where + QStringLiteral("cannot be read; the defaults apply");
         return load;
     }

@@ -1,10 +1,9 @@
 #include "history/ExtraSettings.h"
 #include "support/TempHome.h"
 
-#include <QFile>
+#include <QDir>
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 namespace {
 
@@ -67,11 +66,9 @@ INSTANTIATE_TEST_SUITE_P(Rows, ExtraSettingsFileTest, ::testing::Values(
 // clang-format on
 
 TEST(ExtraSettingsFile, UnreadableFileIsReportedAndDefaultsApply) {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root reads any file";
     TempHome home;
-    home.write(QStringLiteral("brindlecove.ini"), "DryRun=true\n");
-    QFile::setPermissions(home.file(QStringLiteral("brindlecove.ini")), QFileDevice::WriteOwner);
+    // A folder by that name: unreadable as a file even to root.
+    QDir().mkpath(home.file(QStringLiteral("brindlecove.ini")));
     const ExtraSettingsLoad load = LoadExtraSettings(home.file(QStringLiteral("brindlecove.ini")));
     EXPECT_EQ(load.settings, ExtraSettings{});
     EXPECT_EQ(load.problems,
