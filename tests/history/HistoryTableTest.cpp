@@ -1,5 +1,5 @@
-#include "HistoryFixtures.h"
 #include "history/HistoryTable.h"
+#include "HistoryFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,8 @@ namespace {
 TEST(HistoryTable, OneRowPerStartResetAndEndInLocalTime) {
     HistoryRecord check = Reset("2026-12-01T03:25:00Z", ResetAsk::Check);
     check.uptimeSeconds = 3 * 86400 + 4 * 3600 + 5 * 60 + 6;
-    HistoryRecord now = Reset("2026-12-01T04:00:00Z", ResetAsk::ResetNow, kBootB, "Manual Restart!");
+    HistoryRecord now =
+        Reset("2026-12-01T04:00:00Z", ResetAsk::ResetNow, kBootB, "Manual Restart!");
     now.reason.code = QStringLiteral("reset-now");
     now.uptimeSeconds = 59;
     HistoryRecord unknownUptime = Rec(HistoryKind::End, "2026-12-01T05:00:00Z", kBootB, -1);

@@ -1,5 +1,5 @@
-#include "HistoryFixtures.h"
 #include "history/PreviousRun.h"
+#include "HistoryFixtures.h"
 #include "history/ResetHistory.h"
 
 #include <gtest/gtest.h>

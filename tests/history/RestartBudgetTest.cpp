@@ -1,5 +1,5 @@
-#include "HistoryFixtures.h"
 #include "history/RestartBudget.h"
+#include "HistoryFixtures.h"
 
 #include <gtest/gtest.h>
 
