@@ -17,6 +17,12 @@ RestartGate::RestartGate(Settings settings, Services services)
 
 RestartGate::~RestartGate() = default;
 
+void RestartGate::setSettings(const Settings& settings) {
+    settings_ = settings;
+    if (settings_.dryRun)
+        pending_.reset();
+}
+
 QString RestartGate::tr(const char* chinese, const char* english) const {
     return Tr(services_.language ? services_.language() : 0, chinese, english);
 }

@@ -50,7 +50,9 @@ public:
     RestartGate(Settings settings, Services services);
     ~RestartGate();
 
-    void setSettings(const Settings& settings) { settings_ = settings; }
+    // Settings read again (SIGHUP, the window). Turning the dry run on drops a reset that waits
+    // for its graceful reboot's time.
+    void setSettings(const Settings& settings);
     const Settings& settings() const { return settings_; }
 
     Outcome Request(const ResetReason& reason);

@@ -245,6 +245,15 @@ TEST_F(RestartGateTest, ResetNowSkipsTheGracefulReboot) {
     EXPECT_EQ(Resets(), 1) << "the graceful reset went out after Reset now had";
 }
 
+TEST_F(RestartGateTest, TurningTheDryRunOnDropsAWaitingGracefulReset) {
+    RestartGate& gate = Gate({.gracefulRebootSeconds = 60});
+    gate.Request(kAppStopped);
+    gate.setSettings({.dryRun = true, .gracefulRebootSeconds = 60});
+    now_ = now_.addSecs(60);
+    gate.Tick();
+    EXPECT_EQ(Resets(), 0);
+}
+
 TEST_F(RestartGateTest, DryRunNeverAsksLogind) {
     Gate({.dryRun = true, .gracefulRebootSeconds = 60}).Request(kAppStopped);
     EXPECT_TRUE(reboot_.asked.isEmpty());
