@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+
+#include <optional>
+
+// Who asked for a reset. Checks and the schedule count against the restart budget and may take a
+// graceful reboot first; a person's Reset now and Test buttons go out at once.
+enum class ResetAsk { Check, Schedule, ResetNow, TestButton };
+
+struct ResetReason {
+    ResetAsk asked = ResetAsk::Check;
+    QString code;  // short and fixed, for tools: "app-stopped", "card-lost"…
+    QString words; // for people: the window title, the host name, the card, the days…
+};
+
+// How the board was linked when the reset went out.
+struct BoardLink {
+    QString link; // "HID", a serial port's device name, or empty while none is linked
+    QString version;
+};
+
+enum class HistoryKind { Reset, Start, End, Heartbeat };
+
+// One line of ResetHistory.jsonl.
+struct HistoryRecord {
+    HistoryKind kind = HistoryKind::Heartbeat;
+    QDateTime time;            // UTC
+    QString bootId;            // empty when it could not be read
+    qint64 uptimeSeconds = -1; // -1 when it could not be read
+    // Reset records only.
+    ResetReason reason;
+    BoardLink board;
+    bool dryRun = false;
+    bool heldBack = false;
+    bool graceful = false; // logind was asked to reboot first
+
+    // A reset that went out (or was handed to logind): not a dry run, not held back.
+    bool isSentReset() const { return kind == HistoryKind::Reset && !dryRun && !heldBack; }
+};
+
+QString AskName(ResetAsk asked);
+QString KindName(HistoryKind kind);
+
+// The record as one JSON object on one line, '\n' included.
+QByteArray RecordLine(const HistoryRecord& record);
+// Nothing for a line that is no record: a line torn by a power cut, or not JSON at all.
+std::optional<HistoryRecord> ParseRecordLine(const QByteArray& line);

@@ -1,0 +1,79 @@
+#include "history/HistoryRecorder.h"
+
+HistoryRecorder::HistoryRecorder(ResetHistory& history, platform::BootInfo& boot, Clock clock,
+                                 Log log)
+    : history_(history), boot_(boot), clock_(std::move(clock)), log_(std::move(log)) {
+    QString error;
+    if (!history_.Read(&records_, &error))
+        say(QStringLiteral("Reset history: ") + error);
+}
+
+QString HistoryRecorder::bootId() {
+    QString error;
+    const QString id = boot_.BootId(&error);
+    if (id.isEmpty())
+        say(QStringLiteral("Reset history: no boot id: ") + error);
+    return id;
+}
+
+bool HistoryRecorder::RecordStart() {
+    return append(stamped(HistoryKind::Start));
+}
+
+bool HistoryRecorder::RecordEnd() {
+    return append(stamped(HistoryKind::End));
+}
+
+bool HistoryRecorder::RecordReset(const ResetReason& reason, const BoardLink& board, bool dryRun,
+                                  bool heldBack, bool graceful) {
+    HistoryRecord record = stamped(HistoryKind::Reset);
+    record.reason = reason;
+    record.board = board;
+    record.dryRun = dryRun;
+    record.heldBack = heldBack;
+    record.graceful = graceful;
+    return append(record);
+}
+
+void HistoryRecorder::Tick() {
+    const QDateTime now = clock_();
+    // A clock set back starts the count again rather than waiting for the old time.
+    const bool due = !lastWritten_.isValid() || lastWritten_ > now ||
+                     lastWritten_.secsTo(now) >= kHeartbeatSeconds;
+    if (due)
+        append(stamped(HistoryKind::Heartbeat));
+}
+
+HistoryRecord HistoryRecorder::stamped(HistoryKind kind) {
+    HistoryRecord record;
+    record.kind = kind;
+    record.time = clock_().toUTC();
+    record.bootId = bootId();
+    QString error;
+    if (const std::optional<qint64> uptime = boot_.SecondsSinceBoot(&error))
+        record.uptimeSeconds = *uptime;
+    else
+        say(QStringLiteral("Reset history: no uptime: ") + error);
+    return record;
+}
+
+bool HistoryRecorder::append(const HistoryRecord& record) {
+    // Tried again only a heartbeat later when the disk fails.
+    lastWritten_ = clock_();
+    records_.append(record);
+    if (records_.size() > ResetHistory::kMaxRecords)
+        records_.remove(0, records_.size() - ResetHistory::kMaxRecords);
+    QString error;
+    bool written = false;
+    if (!history_.Append(record, &error, &written))
+        say(QStringLiteral("Reset history: ") + error);
+    return written;
+}
+
+void HistoryRecorder::say(const QString& problem) {
+    if (said_.contains(problem))
+        return;
+    said_.insert(problem);
+    if (log_)
+        log_(problem);
+}

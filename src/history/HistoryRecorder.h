@@ -1,0 +1,51 @@
+#pragma once
+
+#include "history/ResetHistory.h"
+#include "platform/BootInfo.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QSet>
+
+#include <functional>
+
+// Writes the reset history as the client runs: the start, a heartbeat while it runs, the resets,
+// the clean end. Stamps each record with the time, the boot id and the uptime, keeps the records
+// for the restart budget, and says each distinct failure once in the run log.
+class HistoryRecorder {
+public:
+    using Clock = std::function<QDateTime()>;
+    using Log = std::function<void(const QString&)>;
+
+    // Often enough to date a silent end, rare enough not to wear the disk.
+    static constexpr qint64 kHeartbeatSeconds = 600;
+
+    HistoryRecorder(ResetHistory& history, platform::BootInfo& boot, Clock clock, Log log);
+
+    // The records read from the file at construction, then this run's (also those the disk
+    // refused). Before RecordStart they tell how the previous run ended.
+    const QList<HistoryRecord>& records() const { return records_; }
+    QString bootId();
+
+    // Each returns whether the record reached the disk.
+    bool RecordStart();
+    bool RecordEnd();
+    bool RecordReset(const ResetReason& reason, const BoardLink& board, bool dryRun, bool heldBack,
+                     bool graceful);
+    // The owner's one-second timer: a heartbeat once kHeartbeatSeconds have passed since the
+    // last record of this run.
+    void Tick();
+
+private:
+    HistoryRecord stamped(HistoryKind kind);
+    bool append(const HistoryRecord& record);
+    void say(const QString& problem);
+
+    ResetHistory& history_;
+    platform::BootInfo& boot_;
+    Clock clock_;
+    Log log_;
+    QList<HistoryRecord> records_;
+    QDateTime lastWritten_;
+    QSet<QString> said_;
+};

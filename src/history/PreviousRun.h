@@ -1,0 +1,32 @@
+#pragma once
+
+#include "history/HistoryRecord.h"
+
+#include <QList>
+#include <QTimeZone>
+
+#include <cstdint>
+
+// How the previous run ended, as the history tells it.
+enum class PreviousRunEnd {
+    FirstRun,          // no history at all
+    RestartedByClient, // a reset went out and the PC booted again since
+    ResetNotFollowed,  // a reset went out, but this is still the same boot
+    EndedCleanly,      // the window closed or the service was stopped
+    SilentEarlierBoot, // neither, on an earlier boot: the board, the power or the kernel
+    SilentThisBoot,    // neither, on this boot: the client was killed or crashed
+};
+
+struct PreviousRun {
+    PreviousRunEnd end = PreviousRunEnd::FirstRun;
+    HistoryRecord reset; // the reset, for the two reset cases
+    QDateTime lastAlive; // the last record of the run, UTC
+};
+
+// Judges from the records before this run's start record. An unknown boot id on either side
+// counts as an earlier boot.
+PreviousRun JudgePreviousRun(const QList<HistoryRecord>& records, const QString& currentBootId);
+
+// The run log line for it in the language (1 = Chinese), times in `zone`.
+QString PreviousRunLine(const PreviousRun& run, std::uint8_t language,
+                        const QTimeZone& zone = QTimeZone::systemTimeZone());

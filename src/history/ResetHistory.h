@@ -1,0 +1,34 @@
+#pragma once
+
+#include "history/HistoryRecord.h"
+
+#include <QList>
+#include <QString>
+
+// ResetHistory.jsonl in the folder of RunLog.txt: one record a line, the last kMaxRecords kept.
+class ResetHistory {
+public:
+    static constexpr qsizetype kMaxRecords = 1000;
+    static constexpr const char* kFileName = "ResetHistory.jsonl";
+
+    explicit ResetHistory(const QString& folder);
+
+    QString filePath() const { return path_; }
+
+    // Every record in the order written. A missing file is an empty history; a line that is no
+    // record (torn by a power cut) is passed over. False with a reason when the file is there but
+    // cannot be read.
+    bool Read(QList<HistoryRecord>* records, QString* error) const;
+
+    // Appends the record and flushes the file and its folder to the disk before returning. Past
+    // kMaxRecords lines the file is replaced by one with the last kMaxRecords. False with a reason
+    // in plain words on any failure; whether the record itself is on the disk shows in `written`.
+    bool Append(const HistoryRecord& record, QString* error, bool* written = nullptr);
+
+private:
+    bool cutToBound(QString* error);
+
+    QString folder_;
+    QString path_;
+    qsizetype lines_ = -1; // lines in the file; counted at the first append
+};

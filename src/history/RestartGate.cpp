@@ -1,0 +1,140 @@
+#include "history/RestartGate.h"
+
+#include "core/Language.h"
+#include "core/TimeStamp.h"
+#include "history/RestartBudget.h"
+
+namespace {
+
+bool AskedByPerson(ResetAsk asked) {
+    return asked == ResetAsk::ResetNow || asked == ResetAsk::TestButton;
+}
+
+} // namespace
+
+RestartGate::RestartGate(Settings settings, Services services)
+    : settings_(settings), services_(std::move(services)) {}
+
+RestartGate::~RestartGate() = default;
+
+void RestartGate::setSettings(const Settings& settings) {
+    settings_ = settings;
+    if (settings_.dryRun)
+        pending_.reset();
+}
+
+QString RestartGate::tr(const char* chinese, const char* english) const {
+    return Tr(services_.language ? services_.language() : 0, chinese, english);
+}
+
+RestartGate::Outcome RestartGate::Request(const ResetReason& reason) {
+    const QDateTime now = services_.clock();
+    if (settings_.dryRun) {
+        if (isRepeat(reason, Outcome::DryRun, now))
+            return Outcome::Repeat;
+        services_.writeLog(tr("将会重启（试运行）：", "would restart (dry run): ") + reason.words);
+        services_.history.RecordReset(reason, services_.boardLink(), true, false, false);
+        remember(reason, Outcome::DryRun, now);
+        return Outcome::DryRun;
+    }
+    if (AskedByPerson(reason.asked)) {
+        pending_.reset();
+        send(reason, true);
+        return Outcome::Sent;
+    }
+    // The reset that follows the graceful reboot covers every check that fails meanwhile.
+    if (pending_)
+        return Outcome::Repeat;
+    const RestartBudget budget =
+        CheckRestartBudget(services_.history.records(), now.toUTC(), settings_.maxRestartsPerDay);
+    if (!budget.mayRestart)
+        return holdBack(reason, budget.used, budget.freesAt, now);
+    if (settings_.gracefulRebootSeconds > 0)
+        return askLogind(reason, now);
+    const bool repeat = isRepeat(reason, Outcome::Sent, now);
+    send(reason, !repeat);
+    if (repeat)
+        return Outcome::Repeat;
+    remember(reason, Outcome::Sent, now);
+    return Outcome::Sent;
+}
+
+void RestartGate::Tick() {
+    const QDateTime now = services_.clock();
+    if (pending_ && now >= pending_->deadline)
+        firePending(tr("请求重启 %1 秒后电脑仍在运行：复位",
+                       "still running %1 s after asking systemd-logind to reboot: resetting")
+                        .arg(settings_.gracefulRebootSeconds));
+    if (heldBackShown_ &&
+        CheckRestartBudget(services_.history.records(), now.toUTC(), settings_.maxRestartsPerDay)
+            .mayRestart) {
+        heldBackShown_ = false;
+        services_.showStatus(QString(), false);
+    }
+}
+
+bool RestartGate::isRepeat(const ResetReason& reason, Outcome outcome, const QDateTime& now) const {
+    if (!last_ || AskedByPerson(reason.asked))
+        return false;
+    const qint64 since = last_->time.secsTo(now);
+    return last_->asked == reason.asked && last_->code == reason.code &&
+           last_->outcome == outcome && since >= 0 && since < kRepeatSeconds;
+}
+
+void RestartGate::remember(const ResetReason& reason, Outcome outcome, const QDateTime& now) {
+    last_ = Last{reason.asked, reason.code, outcome, now};
+}
+
+RestartGate::Outcome RestartGate::holdBack(const ResetReason& reason, int used,
+                                           const QDateTime& freesAt, const QDateTime& now) {
+    if (isRepeat(reason, Outcome::HeldBack, now))
+        return Outcome::Repeat;
+    const QString why = tr("24 小时内已重启 %1 次（MaxRestartsPerDay=%2），%3 后恢复",
+                           "%1 restarts within 24 hours (MaxRestartsPerDay=%2), free again at %3")
+                            .arg(used)
+                            .arg(settings_.maxRestartsPerDay)
+                            .arg(TimeStampText(freesAt.toLocalTime()));
+    services_.writeLog(tr("重启已暂缓：", "restart held back: ") + why + QStringLiteral(": ") +
+                       reason.words);
+    services_.history.RecordReset(reason, services_.boardLink(), false, true, false);
+    services_.showStatus(tr("重启已暂缓：", "Restart held back: ") + why, true);
+    heldBackShown_ = true;
+    remember(reason, Outcome::HeldBack, now);
+    return Outcome::HeldBack;
+}
+
+RestartGate::Outcome RestartGate::askLogind(const ResetReason& reason, const QDateTime& now) {
+    services_.history.RecordReset(reason, services_.boardLink(), false, false, true);
+    services_.writeLog(tr("请求 systemd-logind 重启电脑，%1 秒后仍在运行则复位：%2",
+                          "asking systemd-logind to reboot; the reset follows in %1 s if the PC "
+                          "still runs: %2")
+                           .arg(settings_.gracefulRebootSeconds)
+                           .arg(reason.words));
+    pending_ = Pending{reason, now.addSecs(settings_.gracefulRebootSeconds)};
+    services_.reboot.Reboot([this, alive = std::weak_ptr<int>(alive_)](const QString& error) {
+        if (error.isEmpty() || alive.expired())
+            return;
+        // Refused: waiting would only delay the reset.
+        if (pending_)
+            firePending(error + tr("：立即复位", "; resetting now"));
+        else
+            services_.writeLog(error);
+    });
+    return Outcome::GracefulAsked;
+}
+
+void RestartGate::send(const ResetReason& reason, bool record) {
+    if (record)
+        services_.history.RecordReset(reason, services_.boardLink(), false, false, false);
+    if (!services_.sync.SyncAll())
+        services_.writeLog(tr("文件系统未能及时写入磁盘，照常复位",
+                              "the file systems were not written out in time; resetting anyway"));
+    services_.sendReset();
+}
+
+void RestartGate::firePending(const QString& why) {
+    const ResetReason reason = pending_->reason;
+    pending_.reset();
+    services_.writeLog(why);
+    send(reason, false);
+}

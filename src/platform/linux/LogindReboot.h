@@ -1,0 +1,31 @@
+#pragma once
+
+#include "platform/GracefulReboot.h"
+
+#include <QDBusConnection>
+#include <QObject>
+
+#include <memory>
+
+namespace platform {
+
+// org.freedesktop.login1.Manager.Reboot(false) through QtDBus: logind stops the services and
+// reboots, or refuses (no right to, or no logind) and says why.
+class LogindReboot final : public GracefulReboot {
+public:
+    static constexpr int kCallTimeoutMs = 10000;
+
+    // `busAddress` empty: the system bus; else the bus at that address (tests start their own).
+    explicit LogindReboot(QString busAddress = {});
+    ~LogindReboot() override;
+
+    void Reboot(std::function<void(const QString& error)> done) override;
+
+private:
+    QString busAddress_;
+    QString connectionName_;
+    // Parent of the pending calls: an answer after this object is gone runs nothing.
+    std::unique_ptr<QObject> calls_;
+};
+
+} // namespace platform

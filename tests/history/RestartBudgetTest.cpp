@@ -1,0 +1,63 @@
+#include "history/RestartBudget.h"
+#include "HistoryFixtures.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Histories × MaxRestartsPerDay → may a check's reset go out now.
+struct BudgetCase {
+    const char* name;
+    QList<HistoryRecord> records;
+    int maxPerDay;
+    bool mayRestart;
+    int used;
+    const char* freesAt; // nullptr: not spent
+};
+
+const QDateTime kNow = Utc("2026-12-02T12:00:00Z");
+
+class RestartBudgetTest : public ::testing::TestWithParam<BudgetCase> {};
+
+TEST_P(RestartBudgetTest, CountsChecksAndTheScheduleOfTheLast24Hours) {
+    const BudgetCase& c = GetParam();
+    const RestartBudget budget = CheckRestartBudget(c.records, kNow, c.maxPerDay);
+    EXPECT_EQ(budget.mayRestart, c.mayRestart);
+    EXPECT_EQ(budget.used, c.used);
+    EXPECT_EQ(budget.freesAt, c.freesAt ? Utc(c.freesAt) : QDateTime());
+}
+
+const HistoryRecord kCheck1 = Reset("2026-12-02T01:00:00Z", ResetAsk::Check, kBootA);
+const HistoryRecord kSched2 = Reset("2026-12-02T05:00:00Z", ResetAsk::Schedule, kBootB);
+const HistoryRecord kCheck3 = Reset("2026-12-02T11:00:00Z", ResetAsk::Check, kBootB);
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Rows, RestartBudgetTest, ::testing::Values(
+    BudgetCase{"NoLimitWhateverTheHistory", {kCheck1, kSched2, kCheck3}, 0, true, 0, nullptr},
+    BudgetCase{"EmptyHistory", {}, 1, true, 0, nullptr},
+    BudgetCase{"OneLeftAcrossABootIdChange", {kCheck1, kSched2}, 3, true, 2, nullptr},
+    BudgetCase{"SpentAcrossABootIdChange", {kCheck1, kSched2, kCheck3}, 3, false, 3,
+               "2026-12-03T01:00:00Z"},
+    BudgetCase{"SpentTwiceOverFreesWhenEnoughHaveLeft", {kCheck1, kSched2, kCheck3}, 1, false, 3,
+               "2026-12-03T11:00:00Z"},
+    BudgetCase{"OlderThan24HoursFreed",
+               {Reset("2026-12-01T11:59:59Z", ResetAsk::Check), Reset("2026-12-01T12:00:00Z",
+                ResetAsk::Check), kCheck3}, 2, true, 1, nullptr},
+    BudgetCase{"ResetNowAndTestButtonsNotCounted",
+               {Reset("2026-12-02T02:00:00Z", ResetAsk::ResetNow),
+                Reset("2026-12-02T03:00:00Z", ResetAsk::TestButton), kCheck3}, 2, true, 1,
+               nullptr},
+    BudgetCase{"DryRunsAndHeldBackNotCounted",
+               {DryRun(kCheck1), HeldBack(kSched2), kCheck3}, 2, true, 1, nullptr},
+    BudgetCase{"GracefulRebootsCounted", {Graceful(kCheck1), Graceful(kSched2)}, 2, false, 2,
+               "2026-12-03T01:00:00Z"},
+    BudgetCase{"StartsEndsAndHeartbeatsNotCounted",
+               {Rec(HistoryKind::Start, "2026-12-02T01:00:00Z"),
+                Rec(HistoryKind::Heartbeat, "2026-12-02T01:10:00Z"),
+                Rec(HistoryKind::End, "2026-12-02T01:20:00Z")}, 1, true, 0, nullptr},
+    BudgetCase{"LaterThanNowNotCounted", {Reset("2026-12-02T12:00:01Z", ResetAsk::Check)}, 1,
+               true, 0, nullptr}),
+    [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
+
+} // namespace
