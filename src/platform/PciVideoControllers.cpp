@@ -45,20 +45,14 @@ struct Controller {
 
 } // namespace
 
-PciVideoControllers::PciVideoControllers(QString sysfsRoot) : sysfsRoot_(std::move(sysfsRoot)) {}
-
-std::optional<QStringList> PciVideoControllers::List(QString* error) {
-    return scan(true, error);
-}
+PciVideoControllers::PciVideoControllers(QString sysfsRoot)
+    : sysfsRoot_(std::move(sysfsRoot)), classes_(sysfsRoot_) {}
 
 std::optional<int> PciVideoControllers::Count(QString* error) {
-    const std::optional<QStringList> found = scan(false, error);
-    if (!found)
-        return std::nullopt;
-    return static_cast<int>(found->size());
+    return classes_.Count(kDisplayBaseClass, error);
 }
 
-std::optional<QStringList> PciVideoControllers::scan(bool withNames, QString* error) {
+std::optional<QStringList> PciVideoControllers::List(QString* error) {
     const QByteArray busPath = (sysfsRoot_ + QStringLiteral("/bus/pci")).toLocal8Bit();
     std::unique_ptr<pci_access, PciAccessDeleter> access(pci_alloc());
     if (!access) {
@@ -91,10 +85,9 @@ std::optional<QStringList> PciVideoControllers::scan(bool withNames, QString* er
         if ((dev->device_class >> 8) != kDisplayBaseClass)
             continue;
         char name[256];
-        const char* looked = withNames ? pci_lookup_name(access.get(), name, sizeof name,
-                                                         PCI_LOOKUP_VENDOR | PCI_LOOKUP_DEVICE,
-                                                         dev->vendor_id, dev->device_id)
-                                       : nullptr;
+        const char* looked =
+            pci_lookup_name(access.get(), name, sizeof name, PCI_LOOKUP_VENDOR | PCI_LOOKUP_DEVICE,
+                            dev->vendor_id, dev->device_id);
         found.push_back(Controller{dev->domain, dev->bus, dev->dev, dev->func,
                                    QString::fromUtf8(looked ? looked : "")});
     }

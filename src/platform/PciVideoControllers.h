@@ -1,10 +1,12 @@
 #pragma once
 
 #include "platform/VideoControllers.h"
+#include "platform/linux/SysfsPciClasses.h"
 
 namespace platform {
 
-// Video controllers (PCI base class 0x03) through libpci's sysfs backend, named from pci.ids.
+// Video controllers (PCI base class 0x03): counted from the class files in sysfs, listed and
+// named through libpci's sysfs backend and pci.ids.
 class PciVideoControllers final : public VideoControllers {
 public:
     // `sysfsRoot` is the folder that holds bus/pci (normally /sys).
@@ -14,9 +16,8 @@ public:
     std::optional<int> Count(QString* error) override;
 
 private:
-    std::optional<QStringList> scan(bool withNames, QString* error);
-
     QString sysfsRoot_;
+    SysfsPciClasses classes_;
 };
 
 } // namespace platform

@@ -5,6 +5,10 @@
 
 #include <QDir>
 
+#include <optional>
+#include <ostream>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -131,5 +135,116 @@ TEST_F(VideoWatchFixture, ListThatCannotBeMadeSaysWhy) {
     EXPECT_TRUE(box.text().startsWith(QStringLiteral("Cannot query the video cards: ")))
         << box.text().toStdString();
 }
+
+// The count each second reads the class files itself; libpci still lists the names. On every tree
+// both must see the same controllers, and a tree libpci cannot read must fail the count too.
+enum class Damage { None, ClassIsFolder, ClassMissing, ClassGarbage, StrayEntry };
+
+struct CountCase {
+    const char* name;
+    std::vector<std::pair<int, unsigned>> devices; // slot, class code
+    std::vector<int> removed;
+    Damage damage; // done to slot 1, or a stray entry beside the devices
+    std::optional<int> count;
+};
+
+void PrintTo(const CountCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+struct VideoCountTable : VideoWatchFixture, ::testing::WithParamInterface<CountCase> {};
+
+TEST_P(VideoCountTable, CountMatchesTheLibpciListing) {
+    const CountCase& c = GetParam();
+    for (const auto& [slot, classCode] : c.devices)
+        sysfs.AddDevice(slot, classCode, 0x10de, 0x1b80);
+    for (int slot : c.removed)
+        sysfs.RemoveDevice(slot);
+    const QString class1 = sysfs.root.file(QStringLiteral("bus/pci/devices/0000:01:00.0/class"));
+    switch (c.damage) {
+    case Damage::None:
+        break;
+    case Damage::ClassIsFolder: // opens, but no read works, not even as root
+        QFile::remove(class1);
+        QDir().mkpath(class1);
+        break;
+    case Damage::ClassMissing:
+        QFile::remove(class1);
+        break;
+    case Damage::ClassGarbage:
+        sysfs.root.write(QStringLiteral("bus/pci/devices/0000:01:00.0/class"), "display\n");
+        break;
+    case Damage::StrayEntry:
+        QDir().mkpath(sysfs.root.file(QStringLiteral("bus/pci/devices/stray")));
+        break;
+    }
+
+    QString error;
+    const std::optional<std::uint8_t> counted = watch.GetGraphicsCardNum(&error);
+    QString listError;
+    const std::optional<QStringList> listed = controllers.List(&listError);
+    if (c.count) {
+        ASSERT_EQ(counted, std::optional<std::uint8_t>(*c.count)) << error.toStdString();
+        ASSERT_TRUE(listed) << listError.toStdString();
+        EXPECT_EQ(listed->size(), *c.count);
+    } else {
+        EXPECT_EQ(counted, std::nullopt);
+        EXPECT_FALSE(error.isEmpty());
+        EXPECT_FALSE(listed) << "libpci read a tree the count could not";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Trees, VideoCountTable,
+    ::testing::Values(
+        CountCase{"NoDevices", {}, {}, Damage::None, 0},
+        CountCase{"NoVideoAmongOthers",
+                  {{1, 0x060000}, {2, 0x020000}, {3, 0x040300}},
+                  {},
+                  Damage::None,
+                  0},
+        CountCase{"OneCard", {{1, 0x030000}}, {}, Damage::None, 1},
+        CountCase{"EveryDisplaySubclassCounts",
+                  {{1, 0x030000}, {2, 0x030200}, {3, 0x030100}, {4, 0x038000}, {5, 0x060400}},
+                  {},
+                  Damage::None,
+                  4},
+        CountCase{"ClassBytesOfDisplayElsewhereDoNot",
+                  {{1, 0x000300}, {2, 0x000003}, {3, 0x130000}, {4, 0x0c0330}},
+                  {},
+                  Damage::None,
+                  0},
+        CountCase{"RigOfEight",
+                  {{0x01, 0x030000},
+                   {0x02, 0x060400},
+                   {0x03, 0x030000},
+                   {0x04, 0x060400},
+                   {0x05, 0x030000},
+                   {0x06, 0x060400},
+                   {0x07, 0x030000},
+                   {0x08, 0x030200},
+                   {0x09, 0x030000},
+                   {0x0a, 0x030000},
+                   {0x0b, 0x030000},
+                   {0x0c, 0x020000}},
+                  {},
+                  Damage::None,
+                  8},
+        CountCase{
+            "CardRemoved", {{1, 0x030000}, {2, 0x030000}, {3, 0x030200}}, {2}, Damage::None, 2},
+        CountCase{"UnparsableClassIsNoVideo",
+                  {{1, 0x030000}, {2, 0x030000}},
+                  {},
+                  Damage::ClassGarbage,
+                  1},
+        CountCase{"UnreadableClassFails",
+                  {{1, 0x030000}, {2, 0x030000}},
+                  {},
+                  Damage::ClassIsFolder,
+                  std::nullopt},
+        CountCase{"MissingClassFails", {{1, 0x030000}}, {}, Damage::ClassMissing, std::nullopt},
+        CountCase{
+            "EntryThatIsNoAddressFails", {{1, 0x030000}}, {}, Damage::StrayEntry, std::nullopt}),
+    [](const ::testing::TestParamInfo<CountCase>& info) { return std::string(info.param.name); });
 
 } // namespace
