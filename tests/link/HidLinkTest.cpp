@@ -99,6 +99,7 @@ TEST(HidLinkTest, BoardWithoutADriverBehindItDoesNotMatch) {
 class DeniedBus final : public platform::HidrawBus {
 public:
     explicit DeniedBus(platform::HidrawBus& real) : real_(real) {}
+    platform::HidrawChanges TakeChanges() override { return real_.TakeChanges(); }
     std::vector<platform::HidrawNode> List() override { return real_.List(); }
     std::optional<QByteArray> ReadUevent(const platform::HidrawNode& n) override {
         return real_.ReadUevent(n);
