@@ -49,7 +49,6 @@ TEST_F(HidWatchTest, DevicesThatComeAndGoAreJudgedOnceEach) {
     ASSERT_TRUE(harness.link->Linked());
     EXPECT_EQ(harness.hid->DevicePath(), board.devicePath());
     EXPECT_EQ(bus.ueventReads, (QMap<int, int>{{0, 1}, {1, 1}, {2, 1}, {3, 1}}));
-    harness.link->TMRCommTick();
     EXPECT_EQ(board.receive(9), kFeed18);
 
     // The board and the keyboard leave: the board's node is not tried again.
@@ -70,7 +69,6 @@ TEST_F(HidWatchTest, DevicesThatComeAndGoAreJudgedOnceEach) {
     ticks(1);
     ASSERT_TRUE(harness.link->Linked());
     EXPECT_EQ(bus.ueventReads, (QMap<int, int>{{0, 1}, {1, 2}, {2, 2}, {3, 1}}));
-    harness.link->TMRCommTick();
     EXPECT_EQ(board.receive(9), kFeed18);
     EXPECT_EQ(bus.lists, 1);
 }
