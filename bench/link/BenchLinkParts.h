@@ -16,11 +16,12 @@
 // What a link search runs on, wired as the client wires it, in English: the serial layer over
 // `ports`, the hidraw tree under `root`/sys and `root`/dev, the run log in `root`.
 struct BenchLinkParts {
-    BenchLinkParts(const QStringList& ports, const QString& root)
+    // clock: the serial search's milliseconds; empty for the real one.
+    BenchLinkParts(const QStringList& ports, const QString& root, SerialTransport::Clock clock = {})
         : log(state, box, root + QStringLiteral("/RunLog.txt")),
           bus(root + QStringLiteral("/sys"), root + QStringLiteral("/dev")),
           serial(state, line, SerialPortMap(ports), nullptr, nullptr), hid(state, bus, nullptr),
-          serialTransport(state, serial) {
+          serialTransport(state, serial, std::move(clock)) {
         state.Language = 1;
     }
 

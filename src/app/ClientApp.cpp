@@ -53,6 +53,8 @@ ClientApp::ClientApp(Environment env, Clock clock, QObject* parent)
           [this](const QString& line) { runLog_.WriteLog(line); }) {
     timer1_.setInterval(kTimer1Interval);
     tmrComm_.setInterval(kTMRCommInterval);
+    // A coarse timer may fire up to 5 % late; the board counts the feed's seconds.
+    tmrComm_.setTimerType(Qt::PreciseTimer);
     timer2_.setInterval(kTimer2Interval);
     timer3_.setInterval(kTimer3Interval);
     connect(&timer1_, &QTimer::timeout, this, &ClientApp::Timer1Tick);

@@ -29,18 +29,53 @@ void HidTransport::SendReset() {
     WriteHidReport();
 }
 
-int HidTransport::FindTheHid() {
-    bool detected = false;
-    // Ids come from sysfs, so only the board itself is opened; other HID devices stay untouched.
-    for (const platform::HidrawNode& node : bus_.List()) {
-        devicePath_ = node.devicePath;
-        const std::optional<QByteArray> uevent = bus_.ReadUevent(node);
-        if (!uevent)
+void HidTransport::trackInterfaces() {
+    platform::HidrawChanges changes = bus_.TakeChanges();
+    if (!changes.problem.isEmpty())
+        told_.Say(
+            QStringLiteral("|watch"), log_,
+            Tr(state_, "无法监视 HID 设备的插拔：", "Cannot watch HID devices come and go: ") +
+                changes.problem +
+                Tr(state_, "。每次查找都重新读取所有 HID 设备。",
+                   ". Every search reads all HID devices again."));
+    // Unwatched, any interface may have been swapped for another under the same number.
+    if (!changes.watching || changes.relist) {
+        boards_.clear();
+        unjudged_.clear();
+        for (platform::HidrawNode& node : bus_.List())
+            unjudged_.emplace(node.number, std::move(node));
+        return;
+    }
+    for (platform::HidrawNodeChange& change : changes.changes) {
+        boards_.erase(change.node.number);
+        unjudged_.erase(change.node.number);
+        if (change.present)
+            unjudged_.emplace(change.node.number, std::move(change.node));
+    }
+}
+
+void HidTransport::judgeNewInterfaces() {
+    for (auto it = unjudged_.begin(); it != unjudged_.end();) {
+        const std::optional<QByteArray> uevent = bus_.ReadUevent(it->second);
+        if (!uevent) {
+            ++it; // tried again on the next pass
             continue;
+        }
         const std::optional<hid::DeviceIds> ids = hid::ParseHidId(
             std::string_view(uevent->constData(), static_cast<std::size_t>(uevent->size())));
-        if (!ids || ids->vendor != kVendorId || ids->product != kProductId)
-            continue;
+        if (ids && ids->vendor == kVendorId && ids->product == kProductId)
+            boards_.insert(*it);
+        it = unjudged_.erase(it);
+    }
+}
+
+int HidTransport::FindTheHid() {
+    trackInterfaces();
+    judgeNewInterfaces();
+    bool detected = false;
+    // Ids come from sysfs, so only the board itself is opened; other HID devices stay untouched.
+    for (const auto& [number, node] : boards_) {
+        devicePath_ = node.devicePath;
         const platform::HidrawOpenResult opened = bus_.Open(node.devicePath);
         if (opened.fd < 0) {
             if (opened.denied)

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <functional>
+#include <map>
 
 // The board as a HID device (vendor 0x2704, product 0x2017) over hidraw.
 class HidTransport final : public BoardTransport {
@@ -28,7 +29,9 @@ public:
     void SendReset() override;
     void Close() override { CloseHidHandles(); }
 
-    // One pass over the hidraw interfaces: -1 when the board was found and opened, else 0.
+    // One pass over the hidraw interfaces: -1 when the board was found and opened, else 0. Each
+    // interface's ids are read once, when it shows up; later passes only try to open the ones
+    // that carry the board's ids.
     int FindTheHid();
     void CloseHidHandles();
 
@@ -38,6 +41,11 @@ public:
     std::uint16_t OutputReportByteLength() const { return outputReportByteLength_; }
 
 private:
+    // Brings the interfaces present up to date with what came and went since the last pass.
+    void trackInterfaces();
+    // Reads the ids of the interfaces not judged yet: the board's go to boards_, the others are
+    // forgotten until their number shows up again.
+    void judgeNewInterfaces();
     // Reads the output report length from the matched device's report descriptor; keeps the
     // last one when unreadable.
     void ReadHidCaps();
@@ -48,6 +56,10 @@ private:
     platform::HidrawBus& bus_;
     Notify log_;
     platform::HidrawNode matched_;
+    // Present and not judged yet (or their ids could not be read), and present with the board's
+    // ids; by number, the order the kernel gives them.
+    std::map<int, platform::HidrawNode> unjudged_;
+    std::map<int, platform::HidrawNode> boards_;
     QString devicePath_; // the board once matched; during a pass, the interface looked at
     int handle_ = -1;
     bool linked_ = false;

@@ -22,11 +22,26 @@ void LinkSearch::enterLink(BoardTransport& transport, const QString& caption) {
     linked_ = &transport;
     if (timers_.LinkFound)
         timers_.LinkFound();
+    // The first feed goes out with the link, not a feed interval later; before the log line,
+    // which may wait for the disk.
+    const bool fed = feed();
     setStatus(caption);
     if (state_.LinkLogged == 0) {
         log_.WriteLog(caption);
         state_.LinkLogged = 1;
     }
+    if (!fed)
+        dropLink();
+}
+
+bool LinkSearch::feed() {
+    return linked_->SendFeed(protocol::FeedByte(state_.TimeoutUnits));
+}
+
+void LinkSearch::dropLink() {
+    linked_ = nullptr;
+    if (timers_.LinkLost)
+        timers_.LinkLost();
 }
 
 void LinkSearch::Timer1Tick() {
@@ -44,11 +59,8 @@ void LinkSearch::Timer1Tick() {
 void LinkSearch::TMRCommTick() {
     if (!linked_)
         return;
-    if (linked_->SendFeed(protocol::FeedByte(state_.TimeoutUnits)))
-        return;
-    linked_ = nullptr;
-    if (timers_.LinkLost)
-        timers_.LinkLost();
+    if (!feed())
+        dropLink();
 }
 
 void LinkSearch::SendResetCommand() {

@@ -10,9 +10,9 @@
 #include <functional>
 #include <vector>
 
-// Finds the board (each transport in turn, one step each per tick), feeds it once a second over
-// the transport that found it, and sends the reset command. Its owner's timers call the ticks;
-// the link tells the owner when to switch them.
+// Finds the board (each transport in turn, one step each per tick), feeds it at once and then
+// once a second over the transport that found it, and sends the reset command. Its owner's timers
+// call the ticks; the link tells the owner when to switch them.
 class LinkSearch final : public ResetSender {
 public:
     struct Timers {
@@ -27,7 +27,7 @@ public:
 
     // Timer1, every 50 ms while searching.
     void Timer1Tick();
-    // TMRComm, every second while linked.
+    // TMRComm, every second while linked; the link itself sends the first feed.
     void TMRCommTick();
     // The one way the reset command reaches the board.
     void SendResetCommand() override;
@@ -42,6 +42,10 @@ public:
 private:
     void setStatus(const QString& text);
     void enterLink(BoardTransport& transport, const QString& caption);
+    // One feed over the transport in use; false when the board is gone.
+    bool feed();
+    // Back to the search: the board is gone.
+    void dropLink();
 
     MonitorState& state_;
     RunLog& log_;

@@ -52,10 +52,38 @@ ssize_t WriteWithoutSigpipe(int fd, const void* data, std::size_t size) {
     return n;
 }
 
+// N of "hidrawN"; empty for any other name.
+std::optional<int> HidrawNumber(const QString& name) {
+    static const QString prefix = QStringLiteral("hidraw");
+    if (!name.startsWith(prefix) || name.size() == prefix.size() || name.size() > prefix.size() + 6)
+        return std::nullopt;
+    int number = 0;
+    for (qsizetype i = prefix.size(); i < name.size(); ++i) {
+        const QChar c = name.at(i);
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return std::nullopt;
+        number = number * 10 + (c.unicode() - '0');
+    }
+    return number;
+}
+
 } // namespace
 
 LinuxHidrawBus::LinuxHidrawBus(QString sysfsRoot, QString devfsRoot)
-    : sysfsRoot_(std::move(sysfsRoot)), devfsRoot_(std::move(devfsRoot)) {}
+    : sysfsRoot_(std::move(sysfsRoot)), devfsRoot_(std::move(devfsRoot)), devfsWatch_(devfsRoot_) {}
+
+HidrawChanges LinuxHidrawBus::TakeChanges() {
+    DirectoryWatch::Changes seen = devfsWatch_.Take();
+    HidrawChanges out;
+    out.watching = seen.watching;
+    out.relist = seen.restarted;
+    out.problem = std::move(seen.problem);
+    for (const DirectoryWatch::Change& change : seen.changes)
+        if (const std::optional<int> number = HidrawNumber(change.name))
+            out.changes.push_back(
+                {{*number, devfsRoot_ + QStringLiteral("/") + change.name}, change.present});
+    return out;
+}
 
 std::vector<HidrawNode> LinuxHidrawBus::List() {
     std::vector<HidrawNode> nodes;
@@ -63,13 +91,9 @@ std::vector<HidrawNode> LinuxHidrawBus::List() {
     const QStringList names =
         dir.entryList({QStringLiteral("hidraw*")},
                       QDir::Dirs | QDir::Files | QDir::System | QDir::NoDotAndDotDot);
-    for (const QString& name : names) {
-        bool ok = false;
-        const int number = name.mid(6).toInt(&ok);
-        if (!ok || number < 0)
-            continue;
-        nodes.push_back({number, devfsRoot_ + QStringLiteral("/") + name});
-    }
+    for (const QString& name : names)
+        if (const std::optional<int> number = HidrawNumber(name))
+            nodes.push_back({*number, devfsRoot_ + QStringLiteral("/") + name});
     std::sort(nodes.begin(), nodes.end(),
               [](const HidrawNode& a, const HidrawNode& b) { return a.number < b.number; });
     return nodes;

@@ -1,13 +1,17 @@
 #pragma once
 
 #include "platform/HidrawBus.h"
+#include "platform/linux/DirectoryWatch.h"
 
 namespace platform {
 
-// hidraw under two roots, /sys and /dev on a real system, a temporary tree in tests.
+// hidraw under two roots, /sys and /dev on a real system, a temporary tree in tests. Nodes that
+// come and go are seen through inotify on the device root, with or without udev.
 class LinuxHidrawBus final : public HidrawBus {
 public:
     LinuxHidrawBus(QString sysfsRoot, QString devfsRoot);
+
+    HidrawChanges TakeChanges() override;
 
     std::vector<HidrawNode> List() override;
     std::optional<QByteArray> ReadUevent(const HidrawNode& node) override;
@@ -21,6 +25,7 @@ private:
 
     QString sysfsRoot_;
     QString devfsRoot_;
+    DirectoryWatch devfsWatch_;
 };
 
 } // namespace platform

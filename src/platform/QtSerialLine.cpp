@@ -8,7 +8,6 @@
 namespace platform {
 namespace {
 
-constexpr int kWriteWaitMs = 11; // one byte at 9600 baud and some slack
 // What the serial layer keeps of what arrived and nobody has read yet. Past it the bytes wait in
 // the kernel, whose buffer is bounded too, and a peer that keeps sending is held back.
 constexpr qint64 kReadBufferBytes = 4096;
@@ -114,15 +113,16 @@ bool QtSerialLine::isOpen() const {
 }
 
 bool QtSerialLine::write(const std::uint8_t* data, int size) {
-    if (!port_.isOpen())
+    if (!port_.isOpen() || size < 0)
         return false;
-    port_.clearError();
-    if (port_.write(reinterpret_cast<const char*>(data), size) != size)
-        return false;
-    port_.flush();
-    if (port_.bytesToWrite() > 0)
-        port_.waitForBytesWritten(kWriteWaitMs);
-    return port_.bytesToWrite() == 0 && port_.error() == QSerialPort::NoError;
+    // Straight into the port's non-blocking descriptor, past the serial layer's buffer, which
+    // would only empty from the event loop or with a wait: the kernel takes the bytes at once
+    // or says why not (EIO once the board is unplugged, EAGAIN on a line that no longer drains).
+    ssize_t n = 0;
+    do {
+        n = ::write(port_.handle(), data, static_cast<std::size_t>(size));
+    } while (n < 0 && errno == EINTR);
+    return n == size;
 }
 
 int QtSerialLine::read(std::uint8_t* data, int max) {

@@ -36,7 +36,8 @@ public:
     virtual SerialOpenResult open(const QString& devicePath, const LineSettings& settings) = 0;
     virtual void close() = 0;
     virtual bool isOpen() const = 0;
-    // All bytes are handed to the device before it returns; false when the device refused them.
+    // Hands the bytes to the kernel's line and returns without waiting for them to go out; false
+    // when the device refused them (unplugged, or a line that no longer drains).
     virtual bool write(const std::uint8_t* data, int size) = 0;
     // What has arrived so far, at most `max` bytes. Never waits. Unread bytes are held up to a
     // bound of a few kilobytes, whatever the device sends.

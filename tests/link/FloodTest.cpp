@@ -42,6 +42,7 @@ TEST(FloodingBoardTest, MemoryStaysFlatForThirtySecondsWhileTheFeedGoesOn) {
         }
     }
     ASSERT_TRUE(harness.link->Linked());
+    ASSERT_EQ(board.receive(1), QByteArray(1, char(0x12))) << "the feed that comes with the link";
 
     ASSERT_TRUE(board.startFlood());
     QElapsedTimer clock;

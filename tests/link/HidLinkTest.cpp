@@ -31,6 +31,7 @@ TEST(HidLinkTest, FoundBeforeASerialBoardFedResetAndBackAfterUnplug) {
     EXPECT_EQ(harness.link->StatusText(), kHidLinked);
     EXPECT_EQ(harness.logLines(), QStringList{kHidLinked});
     EXPECT_TRUE(serialBoard.receive(1, 100).isEmpty()) << "the serial board is never probed";
+    EXPECT_EQ(board.receive(9), kFeed18) << "the first feed goes out with the link";
 
     harness.link->TMRCommTick();
     EXPECT_EQ(board.receive(9), kFeed18);
@@ -56,6 +57,7 @@ TEST(HidLinkTest, FoundBeforeASerialBoardFedResetAndBackAfterUnplug) {
     ASSERT_TRUE(harness.link->Linked());
     EXPECT_EQ(harness.hid->Linked(), true);
     EXPECT_EQ(harness.logLines().count(kHidLinked), 1) << "found again, not logged again";
+    EXPECT_EQ(board.receive(9), kFeed18) << "fed again with the link";
     harness.link->TMRCommTick();
     EXPECT_EQ(board.receive(9), kFeed18);
 }
@@ -99,6 +101,7 @@ TEST(HidLinkTest, BoardWithoutADriverBehindItDoesNotMatch) {
 class DeniedBus final : public platform::HidrawBus {
 public:
     explicit DeniedBus(platform::HidrawBus& real) : real_(real) {}
+    platform::HidrawChanges TakeChanges() override { return real_.TakeChanges(); }
     std::vector<platform::HidrawNode> List() override { return real_.List(); }
     std::optional<QByteArray> ReadUevent(const platform::HidrawNode& n) override {
         return real_.ReadUevent(n);

@@ -46,6 +46,8 @@ TEST_F(SerialLinkTest, FindsFeedsResetsLosesAndFindsTheBoardAgain) {
     EXPECT_EQ(harness.link->StatusText(), kLinkedOnCom3);
     EXPECT_EQ(harness.logLines(), QStringList{kLinkedOnCom3});
     EXPECT_EQ(harness.serial->PortHandle(), board.linkPath()) << "port opened again for the feed";
+    EXPECT_EQ(board.drain(), QByteArray(1, char(0x12)))
+        << "the first feed goes out with the link, before any feed tick";
 
     for (int second = 0; second < 3; ++second) {
         harness.link->TMRCommTick();
@@ -77,6 +79,7 @@ TEST_F(SerialLinkTest, FindsFeedsResetsLosesAndFindsTheBoardAgain) {
     EXPECT_EQ(harness.link->StatusText(), kLinkedOnCom3);
     EXPECT_EQ(harness.logLines().count(kLinkedOnCom3), 1)
         << "a link found again is not logged again";
+    EXPECT_EQ(board.drain(), QByteArray(1, char(0x7F))) << "fed again with the link";
     harness.link->TMRCommTick();
     EXPECT_EQ(board.receive(1), QByteArray(1, char(0x7F)));
     EXPECT_TRUE(harness.messageBoxes.isEmpty());

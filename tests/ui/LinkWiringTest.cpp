@@ -71,6 +71,8 @@ TEST_F(LinkWiringFixture, SerialBoardSwitchesTheTimersAndTakesTheResetButton) {
     EXPECT_TRUE(app->tmrComm().isActive());
     EXPECT_TRUE(app->timer2().isActive());
     EXPECT_EQ(label2(window), QStringLiteral("看门狗已连接，端口0 , Ver: 3.0105"));
+    EXPECT_EQ(board.drain(), QByteArray(1, char(0x12))) << "fed with the link";
+    EXPECT_EQ(app->tmrComm().timerType(), Qt::PreciseTimer);
 
     app->TMRCommTick();
     EXPECT_EQ(board.receive(1), QByteArray(1, char(0x12))) << "the default time-out, 180 s";
@@ -103,6 +105,8 @@ TEST_F(LinkWiringFixture, HidBoardUnderTheGivenRootsIsFoundOnTheFirstTick) {
     app->Timer1Tick();
     EXPECT_EQ(label2(window), QStringLiteral("看门狗已连接！"));
     EXPECT_TRUE(app->tmrComm().isActive());
+    EXPECT_EQ(hid.receive(9), QByteArray("\x00\x12\x00\x00\x00\x00\x00\x00\x00", 9))
+        << "fed with the link";
     app->TMRCommTick();
     EXPECT_EQ(hid.receive(9), QByteArray("\x00\x12\x00\x00\x00\x00\x00\x00\x00", 9));
     ASSERT_EQ(OpenCount(hid.devicePath()), boardEnds + 1);
