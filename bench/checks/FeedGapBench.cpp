@@ -9,7 +9,7 @@
 #include "../link/BenchPty.h"
 #include "app/ClientApp.h"
 #include "platform/HostResolver.h"
-#include "platform/XcbWindowService.h"
+#include "platform/linux/XcbWindowService.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

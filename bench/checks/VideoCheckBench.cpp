@@ -5,7 +5,7 @@
 // Usage: brindlecove-bench-video-check [iterations, default 500]
 
 #include "checks/VideoCardWatch.h"
-#include "platform/PciVideoControllers.h"
+#include "platform/linux/PciVideoControllers.h"
 
 #include <QCoreApplication>
 #include <QDir>

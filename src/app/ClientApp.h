@@ -7,7 +7,7 @@
 #include "core/LogBox.h"
 #include "core/MonitorState.h"
 #include "core/RunLog.h"
-#include "platform/NetworkInterfaces.h"
+#include "platform/linux/LinuxNetworkInterfaces.h"
 #include "web/BrowserView.h"
 #include "web/UpdateDownload.h"
 #include "web/VendorPages.h"

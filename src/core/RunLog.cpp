@@ -2,7 +2,7 @@
 
 #include "core/Language.h"
 #include "core/TimeStamp.h"
-#include "platform/FileSync.h"
+#include "platform/linux/FileSync.h"
 
 #include <QFile>
 #include <QFileInfo>

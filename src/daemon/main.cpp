@@ -5,9 +5,9 @@
 #include "core/Language.h"
 #include "daemon/ServiceRun.h"
 #include "daemon/ServiceView.h"
-#include "platform/TerminationSignal.h"
 #include "platform/linux/HangupSignal.h"
 #include "platform/linux/SystemdServiceManager.h"
+#include "platform/linux/TerminationSignal.h"
 
 #include <QCoreApplication>
 #include <QSysInfo>

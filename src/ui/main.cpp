@@ -3,8 +3,8 @@
 #include "app/CommandLine.h"
 #include "app/ProgramEnvironment.h"
 #include "core/Language.h"
-#include "platform/Privileges.h"
-#include "platform/TerminationSignal.h"
+#include "platform/linux/Privileges.h"
+#include "platform/linux/TerminationSignal.h"
 #include "ui/FrmSerial.h"
 #include "ui/WebEngineBrowser.h"
 

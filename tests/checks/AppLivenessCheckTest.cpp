@@ -1,6 +1,6 @@
 #include "checks/AppLivenessCheck.h"
 #include "platform/ProcessState.h"
-#include "platform/XcbWindowService.h"
+#include "platform/linux/XcbWindowService.h"
 #include "support/TempHome.h"
 #include "support/X11TestSupport.h"
 

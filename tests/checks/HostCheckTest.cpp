@@ -1,5 +1,5 @@
 #include "checks/HostCheck.h"
-#include "platform/QtHostResolver.h"
+#include "platform/linux/QtHostResolver.h"
 #include "support/TempHome.h"
 #include "support/X11TestSupport.h"
 

@@ -1,7 +1,7 @@
 #include "X11TestSupport.h"
 
 #include "platform/ProcessState.h"
-#include "platform/XcbWindowService.h"
+#include "platform/linux/XcbWindowService.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/WindowService.h"
-#include "platform/XcbWindowService.h"
+#include "platform/linux/XcbWindowService.h"
 
 #include <QProcess>
 #include <QString>

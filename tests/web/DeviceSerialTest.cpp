@@ -1,5 +1,7 @@
 #include "web/DeviceSerial.h"
 
+#include "platform/linux/LinuxNetworkInterfaces.h"
+
 #include <gtest/gtest.h>
 
 namespace {
