@@ -1,6 +1,6 @@
 #pragma once
 
-#include "../link/PtyBoard.h"
+#include "support/PtyBoard.h"
 #include "support/TempHome.h"
 
 #include <QProcess>

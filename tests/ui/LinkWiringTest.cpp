@@ -1,7 +1,7 @@
-#include "../link/HidBoard.h"
-#include "../link/PtyBoard.h"
 #include "app/ClientApp.h"
 #include "link/SerialPort.h"
+#include "support/HidBoard.h"
+#include "support/PtyBoard.h"
 #include "support/TempHome.h"
 #include "ui/FrmSerial.h"
 

@@ -1,7 +1,7 @@
-#include "../link/PtyBoard.h"
 #include "app/ClientApp.h"
-#include "checks/FakePciTree.h"
 #include "link/SerialPort.h"
+#include "support/FakePciTree.h"
+#include "support/PtyBoard.h"
 #include "support/TempHome.h"
 #include "ui/FrmSerial.h"
 

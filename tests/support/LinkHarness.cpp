@@ -1,4 +1,4 @@
-#include "LinkHarness.h"
+#include "support/LinkHarness.h"
 
 LinkHarness::LinkHarness(const QStringList& serialDevices, platform::HidrawBus* bus) {
     state.Language = 1;
