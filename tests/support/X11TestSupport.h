@@ -16,9 +16,6 @@
 // The display that scripts/test started (Xvfb with openbox), or empty.
 QByteArray TestDisplay();
 
-// Runs the event loop until `done` holds or the time is up; returns `done()`.
-bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit);
-
 // A titled top-level window in a helper process (brindlecove-test-window) on the test display.
 class TestWindow {
 public:

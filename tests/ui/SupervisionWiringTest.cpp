@@ -3,6 +3,7 @@
 #include "support/FakePciTree.h"
 #include "support/PtyBoard.h"
 #include "support/TempHome.h"
+#include "support/WaitUntil.h"
 #include "ui/FrmSerial.h"
 
 #include <QCoreApplication>
@@ -17,16 +18,6 @@
 namespace {
 
 const char kGtx1080[] = "NVIDIA Corporation GP104 [GeForce GTX 1080]";
-
-bool WaitUntil(const std::function<bool()>& done, int limitMs = 10000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < limitMs) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(5);
-    }
-    return done();
-}
 
 // The supervision inside the program: the tick on Timer2, the checks' buttons, the video watch in
 // the refresh and the reset reaching a board on a pseudo-terminal.
