@@ -8,6 +8,7 @@
 
 #include "../link/BenchPty.h"
 #include "app/ClientApp.h"
+#include "app/linux/LinuxClientServices.h"
 #include "platform/HostResolver.h"
 #include "platform/linux/XcbWindowService.h"
 
@@ -82,9 +83,10 @@ int main(int argc, char** argv) {
     env.serialPorts = board.path();
     env.sysfsRoot = home.filePath(QStringLiteral("sys"));
     env.devfsRoot = home.filePath(QStringLiteral("dev"));
-    ClientApp app(env);
-    app.setWindowService(std::make_unique<platform::XcbWindowService>(display));
-    app.setHostResolver(std::make_unique<StalledResolver>());
+    ClientServices services = LinuxClientServices(env);
+    services.windows = std::make_unique<platform::XcbWindowService>(display);
+    services.resolver = std::make_unique<StalledResolver>();
+    ClientApp app(env, std::move(services));
     app.EndProgram = [] {};
 
     // The board: answers the probe, time-stamps every other byte.

@@ -1,4 +1,5 @@
 #include "app/ClientApp.h"
+#include "app/linux/LinuxClientServices.h"
 #include "link/SerialPort.h"
 #include "support/HidBoard.h"
 #include "support/PtyBoard.h"
@@ -39,7 +40,7 @@ struct LinkWiringFixture : ::testing::Test {
         env.serialPorts = board.linkPath();
         env.sysfsRoot = home.file(QStringLiteral("sys"));
         env.devfsRoot = home.file(QStringLiteral("dev"));
-        return std::make_unique<ClientApp>(env);
+        return std::make_unique<ClientApp>(env, LinuxClientServices(env));
     }
 
     static QString label2(FrmSerial& window) {
@@ -120,7 +121,7 @@ TEST_F(LinkWiringFixture, BoardOnCom3LinksWhileTheBoxOfANonTerminalCom1IsOpen) {
                           .join(QLatin1Char(','));
     env.sysfsRoot = home.file(QStringLiteral("sys"));
     env.devfsRoot = home.file(QStringLiteral("dev"));
-    ClientApp app(env);
+    ClientApp app(env, LinuxClientServices(env));
     FrmSerial window(app);
     window.show();
     app.StartUp();

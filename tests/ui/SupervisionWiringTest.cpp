@@ -1,4 +1,5 @@
 #include "app/ClientApp.h"
+#include "app/linux/LinuxClientServices.h"
 #include "link/SerialPort.h"
 #include "support/FakePciTree.h"
 #include "support/PtyBoard.h"
@@ -37,7 +38,7 @@ struct SupervisionWiring : ::testing::Test {
         env.serialPorts = board.linkPath();
         env.sysfsRoot = pci.path();
         env.devfsRoot = home.file(QStringLiteral("dev"));
-        app = std::make_unique<ClientApp>(env);
+        app = std::make_unique<ClientApp>(env, LinuxClientServices(env));
         app->EndProgram = [this] { ++ended; };
         window = std::make_unique<FrmSerial>(*app);
     }
