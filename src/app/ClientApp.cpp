@@ -235,8 +235,7 @@ void ClientApp::ReloadConfig() {
 bool ClientApp::windowsWatched() {
     if (!env_.headless || services_.windows->error().isEmpty())
         return true;
-    if (!state_.AppName.isEmpty() && !windowsUnwatchedSaid_) {
-        windowsUnwatchedSaid_ = true;
+    if (!state_.AppName.isEmpty() && windowsUnwatched_.First()) {
         runLog_.WriteLog(Tr(state_, "没有可用的显示, 无法监控程序窗口, 跳过程序检查: ",
                             "No display: windows cannot be watched, the application check is "
                             "skipped: ") +

@@ -8,6 +8,7 @@
 #include "core/LogBox.h"
 #include "core/MonitorState.h"
 #include "core/RunLog.h"
+#include "core/SaidOnce.h"
 #include "web/BrowserView.h"
 #include "web/UpdateDownload.h"
 #include "web/VendorPages.h"
@@ -90,8 +91,6 @@ public:
     SettingsControls& settings() { return settings_; }
     RunLog& runLog() { return runLog_; }
     ConfigFile& config() { return config_; }
-    const Environment& environment() const { return env_; }
-    ClientView* view() { return view_; }
     SerialPort& serialPort() { return *serialPort_; }
 
     QTimer& timer1() { return timer1_; }
@@ -146,7 +145,7 @@ private:
     std::unique_ptr<SerialTransport> serialTransport_;
     std::unique_ptr<LinkSearch> link_;
     bool shutDown_ = false;
-    bool windowsUnwatchedSaid_ = false;
+    SaidOnce windowsUnwatched_;
     // Supervision: the tick, the three checks and the title capture.
     std::unique_ptr<AppLivenessCheck> appCheck_;
     std::unique_ptr<HostCheck> hostCheck_;

@@ -2,6 +2,7 @@
 
 #include "core/MonitorState.h"
 #include "core/RunLog.h"
+#include "core/SaidOnce.h"
 #include "platform/WindowService.h"
 
 #include <chrono>
@@ -40,6 +41,6 @@ private:
     std::function<void()> requestRestart_;
     QString procRoot_;
     std::chrono::milliseconds answerLimit_;
-    bool displayProblemLogged_ = false;
+    SaidOnce displayProblem_;
     std::shared_ptr<int> alive_ = std::make_shared<int>(0); // probes outliving us are dropped
 };
