@@ -19,8 +19,9 @@ struct BenchLinkParts {
     BenchLinkParts(const QStringList& ports, const QString& root)
         : log(state, box, root + QStringLiteral("/RunLog.txt")),
           bus(root + QStringLiteral("/sys"), root + QStringLiteral("/dev")),
-          serial(state, line, SerialPortMap(ports), nullptr, nullptr), hid(state, bus, nullptr),
-          serialTransport(state, serial) {
+          serial(state, line, SerialPortMap(ports, root + QStringLiteral("/dev")), nullptr,
+                 nullptr),
+          hid(state, bus, nullptr), serialTransport(state, serial) {
         state.Language = 1;
     }
 

@@ -11,7 +11,6 @@
 #include "link/HidTransport.h"
 #include "link/LinkSearch.h"
 #include "link/SerialPort.h"
-#include "link/SerialPortMap.h"
 #include "link/SerialTransport.h"
 #include "platform/ProcessState.h"
 #include "web/DeviceSerial.h"
@@ -74,9 +73,8 @@ void ClientApp::buildLink() {
         else
             tellUser(text);
     };
-    serialPort_ = std::make_unique<SerialPort>(
-        state_, *services_.serialLine, SerialPortMap(SerialPortMap::ParseList(env_.serialPorts)),
-        messageBox, log);
+    serialPort_ = std::make_unique<SerialPort>(state_, *services_.serialLine, services_.serialPorts,
+                                               messageBox, log);
     hidTransport_ = std::make_unique<HidTransport>(state_, *services_.hidrawBus, log);
     serialTransport_ = std::make_unique<SerialTransport>(state_, *serialPort_);
     LinkSearch::Timers timers{[this] {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "link/SerialPortMap.h"
 #include "platform/AutostartEntries.h"
 #include "platform/HidrawBus.h"
 #include "platform/HostResolver.h"
@@ -14,7 +15,8 @@
 // What the client reaches of the machine, each behind its interface. Each program's main builds
 // the Linux ones (app/linux/LinuxClientServices.h); a test puts its fakes in their place.
 struct ClientServices {
-    // The link: serial devices and the hidraw tree.
+    // The link: the serial device table, the serial devices and the hidraw tree.
+    SerialPortMap serialPorts{{}, QStringLiteral("/dev")};
     std::unique_ptr<platform::SerialLine> serialLine;
     std::unique_ptr<platform::HidrawBus> hidrawBus;
     // The application check and the title capture.

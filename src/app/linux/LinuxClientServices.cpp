@@ -22,6 +22,7 @@ QString DevfsRoot(const Environment& env) {
 
 ClientServices LinuxClientServices(const Environment& env) {
     ClientServices services;
+    services.serialPorts = SerialPortMap(SerialPortMap::ParseList(env.serialPorts), DevfsRoot(env));
     services.serialLine = std::make_unique<platform::QtSerialLine>();
     services.hidrawBus = std::make_unique<platform::LinuxHidrawBus>(SysfsRoot(env), DevfsRoot(env));
     services.windows = std::make_unique<platform::XcbWindowService>();
