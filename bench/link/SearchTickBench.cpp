@@ -1,9 +1,9 @@
 // The time of one Timer1 tick of the link search with 16 ports that never answer: 8 missing
 // devices and 8 silent pseudo-terminals, plus a few foreign HID devices in the hidraw tree.
 #include "BenchLinkParts.h"
-#include "BenchPty.h"
 #include "HidTree.h"
 #include "link/LinkSearch.h"
+#include "support/PtyBoard.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -71,16 +71,16 @@ int main(int argc, char** argv) {
         }
     }
 
-    std::vector<std::unique_ptr<BenchPty>> ptys;
+    std::vector<std::unique_ptr<PtyBoard>> ptys;
     QStringList missing, silent, mixed;
     const QStringList none(16, QString()); // no device behind any COM name: the HID pass alone
     for (int i = 0; i < 16; ++i) {
-        ptys.push_back(std::make_unique<BenchPty>());
-        if (!ptys.back()->ok())
+        ptys.push_back(std::make_unique<PtyBoard>(dir + QStringLiteral("/ttySILENT%1").arg(i)));
+        if (!ptys.back()->plug())
             return 1;
         missing << dir + QStringLiteral("/ttyNONE%1").arg(i);
-        silent << ptys.back()->path();
-        mixed << (i % 2 ? ptys.back()->path() : missing.back());
+        silent << ptys.back()->linkPath();
+        mixed << (i % 2 ? ptys.back()->linkPath() : missing.back());
     }
 
     const int ticks = 3200; // 100 passes over the 16 ports
