@@ -97,6 +97,3 @@ bool ServiceHarness::stop() {
     errors += process.readAllStandardError();
     return ended;
 }
-
-return true;
-}
