@@ -6,10 +6,11 @@
 // Usage: brindlecove-bench-feed-gap [seconds after the link, default 25]
 // Needs an X display with a window manager: BRINDLECOVE_TEST_DISPLAY, else DISPLAY.
 
-#include "../link/BenchPty.h"
 #include "app/ClientApp.h"
+#include "app/linux/LinuxClientServices.h"
 #include "platform/HostResolver.h"
-#include "platform/XcbWindowService.h"
+#include "platform/linux/XcbWindowService.h"
+#include "support/PtyBoard.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -71,20 +72,21 @@ int main(int argc, char** argv) {
     }
     ::kill(static_cast<pid_t>(window.processId()), SIGSTOP);
 
-    BenchPty board;
-    if (!board.ok()) {
+    QTemporaryDir home;
+    PtyBoard board(home.filePath(QStringLiteral("ttyBOARD")));
+    if (!board.plug()) {
         std::fprintf(stderr, "no pseudo-terminal\n");
         return 1;
     }
-    QTemporaryDir home;
     Environment env;
     env.home = home.path();
-    env.serialPorts = board.path();
+    env.serialPorts = board.linkPath();
     env.sysfsRoot = home.filePath(QStringLiteral("sys"));
     env.devfsRoot = home.filePath(QStringLiteral("dev"));
-    ClientApp app(env);
-    app.setWindowService(std::make_unique<platform::XcbWindowService>(display));
-    app.setHostResolver(std::make_unique<StalledResolver>());
+    ClientServices services = LinuxClientServices(env);
+    services.windows = std::make_unique<platform::XcbWindowService>(display);
+    services.resolver = std::make_unique<StalledResolver>();
+    ClientApp app(env, std::move(services));
     app.EndProgram = [] {};
 
     // The board: answers the probe, time-stamps every other byte.

@@ -6,7 +6,7 @@
 // Usage: brindlecove-bench-video-check [iterations per round, default 500] [rounds, default 7]
 
 #include "checks/VideoCardWatch.h"
-#include "platform/PciVideoControllers.h"
+#include "platform/linux/PciVideoControllers.h"
 
 extern "C" {
 #include <pci/pci.h>

@@ -7,8 +7,8 @@
 #include "link/LinkSearch.h"
 #include "link/SerialPort.h"
 #include "link/SerialTransport.h"
-#include "platform/LinuxHidrawBus.h"
-#include "platform/QtSerialLine.h"
+#include "platform/linux/LinuxHidrawBus.h"
+#include "platform/linux/QtSerialLine.h"
 
 #include <QString>
 #include <QStringList>
@@ -20,8 +20,9 @@ struct BenchLinkParts {
     BenchLinkParts(const QStringList& ports, const QString& root, SerialTransport::Clock clock = {})
         : log(state, box, root + QStringLiteral("/RunLog.txt")),
           bus(root + QStringLiteral("/sys"), root + QStringLiteral("/dev")),
-          serial(state, line, SerialPortMap(ports), nullptr, nullptr), hid(state, bus, nullptr),
-          serialTransport(state, serial, std::move(clock)) {
+          serial(state, line, SerialPortMap(ports, root + QStringLiteral("/dev")), nullptr,
+                 nullptr),
+          hid(state, bus, nullptr), serialTransport(state, serial, std::move(clock)) {
         state.Language = 1;
     }
 

@@ -2,8 +2,8 @@
 // pass reaches last (COM0: the first pass runs COM1 to COM15, then COM0). Real timers at their
 // real intervals: Timer1 50 ms, TMRComm 1000 ms.
 #include "BenchLinkParts.h"
-#include "BenchPty.h"
 #include "link/LinkSearch.h"
+#include "support/PtyBoard.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -25,13 +25,18 @@ struct Result {
 Result Run(bool othersSilent) {
     QTemporaryDir root;
     const QString dir = root.path();
-    BenchPty board;
-    std::vector<std::unique_ptr<BenchPty>> others;
-    QStringList ports{board.path()};
+    PtyBoard board(dir + QStringLiteral("/ttyBOARD"));
+    if (!board.plug())
+        std::fprintf(stderr, "no pseudo-terminal\n");
+    std::vector<std::unique_ptr<PtyBoard>> others;
+    QStringList ports{board.linkPath()};
     for (int i = 1; i < 16; ++i) {
         if (othersSilent) {
-            others.push_back(std::make_unique<BenchPty>());
-            ports << others.back()->path();
+            others.push_back(
+                std::make_unique<PtyBoard>(dir + QStringLiteral("/ttySILENT%1").arg(i)));
+            if (!others.back()->plug())
+                std::fprintf(stderr, "no pseudo-terminal\n");
+            ports << others.back()->linkPath();
         } else {
             ports << dir + QStringLiteral("/ttyNONE%1").arg(i);
         }

@@ -6,9 +6,9 @@
 //
 // Usage: brindlecove-bench-search-tick [repeats, default 5]
 #include "BenchLinkParts.h"
-#include "BenchPty.h"
 #include "HidTree.h"
 #include "link/LinkSearch.h"
+#include "support/PtyBoard.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -117,14 +117,16 @@ int main(int argc, char** argv) {
         if (!MakeForeignDevices(trees[count]->path(), count))
             return 1;
     }
-    std::vector<std::unique_ptr<BenchPty>> ptys;
+    QTemporaryDir ptyDir;
+    std::vector<std::unique_ptr<PtyBoard>> ptys;
     QStringList silent;
     const QStringList none(16, QString()); // no device behind any COM name: the HID pass alone
     for (int i = 0; i < 16; ++i) {
-        ptys.push_back(std::make_unique<BenchPty>());
-        if (!ptys.back()->ok())
+        ptys.push_back(
+            std::make_unique<PtyBoard>(ptyDir.path() + QStringLiteral("/ttySILENT%1").arg(i)));
+        if (!ptys.back()->plug())
             return 1;
-        silent << ptys.back()->path();
+        silent << ptys.back()->linkPath();
     }
 
     // Per device count: the figures of each repeat, in microseconds.

@@ -5,6 +5,7 @@
 // Usage: brindlecove-bench-tick [iterations]
 
 #include "app/ClientApp.h"
+#include "app/linux/LinuxClientServices.h"
 #include "ui/FrmSerial.h"
 
 #include <QApplication>
@@ -36,7 +37,7 @@ int main(int argc, char** argv) {
     QTemporaryDir home;
     Environment env;
     env.home = home.path();
-    ClientApp app(env);
+    ClientApp app(env, LinuxClientServices(env));
     FrmSerial window(app);
     app.StartUp();
     window.show();

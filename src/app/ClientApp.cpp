@@ -11,15 +11,8 @@
 #include "link/HidTransport.h"
 #include "link/LinkSearch.h"
 #include "link/SerialPort.h"
-#include "link/SerialPortMap.h"
 #include "link/SerialTransport.h"
-#include "platform/AutostartEntries.h"
-#include "platform/LinuxHidrawBus.h"
-#include "platform/PciVideoControllers.h"
 #include "platform/ProcessState.h"
-#include "platform/QtHostResolver.h"
-#include "platform/QtSerialLine.h"
-#include "platform/XcbWindowService.h"
 #include "web/DeviceSerial.h"
 #include "web/NetworkBrowser.h"
 
@@ -28,15 +21,6 @@
 
 namespace {
 
-// The roots the environment names, else the machine's own.
-QString SysfsRoot(const Environment& env) {
-    return env.sysfsRoot.isEmpty() ? QStringLiteral("/sys") : env.sysfsRoot;
-}
-
-QString DevfsRoot(const Environment& env) {
-    return env.devfsRoot.isEmpty() ? QStringLiteral("/dev") : env.devfsRoot;
-}
-
 // The file the environment names, else the one in the program's folder.
 QString FileIn(const Environment& env, const QString& chosen, const char* name) {
     return chosen.isEmpty() ? QDir(env.home).filePath(QString::fromLatin1(name)) : chosen;
@@ -44,13 +28,14 @@ QString FileIn(const Environment& env, const QString& chosen, const char* name) 
 
 } // namespace
 
-ClientApp::ClientApp(Environment env, Clock clock, QObject* parent)
+ClientApp::ClientApp(Environment env, ClientServices services, Clock clock, QObject* parent)
     : QObject(parent), env_(std::move(env)), clock_(std::move(clock)),
       runLog_(state_, logBox_, FileIn(env_, env_.runLogFile, "RunLog.txt"), clock_),
       config_(
           state_, settings_, FileIn(env_, env_.configFile, "config.inf"),
           [this](const QString& message) { tellUser(message); },
-          [this](const QString& line) { runLog_.WriteLog(line); }) {
+          [this](const QString& line) { runLog_.WriteLog(line); }),
+      services_(std::move(services)), browser_(services_.browser) {
     timer1_.setInterval(kTimer1Interval);
     tmrComm_.setInterval(kTMRCommInterval);
     // A coarse timer may fire up to 5 % late; the board counts the feed's seconds.
@@ -90,12 +75,9 @@ void ClientApp::buildLink() {
         else
             tellUser(text);
     };
-    serialLine_ = std::make_unique<platform::QtSerialLine>();
-    hidrawBus_ = std::make_unique<platform::LinuxHidrawBus>(SysfsRoot(env_), DevfsRoot(env_));
-    serialPort_ = std::make_unique<SerialPort>(
-        state_, *serialLine_, SerialPortMap(SerialPortMap::ParseList(env_.serialPorts)), messageBox,
-        log);
-    hidTransport_ = std::make_unique<HidTransport>(state_, *hidrawBus_, log);
+    serialPort_ = std::make_unique<SerialPort>(state_, *services_.serialLine, services_.serialPorts,
+                                               messageBox, log);
+    hidTransport_ = std::make_unique<HidTransport>(state_, *services_.hidrawBus, log);
     serialTransport_ = std::make_unique<SerialTransport>(state_, *serialPort_);
     LinkSearch::Timers timers{[this] {
                                   timer1_.stop();
@@ -116,9 +98,9 @@ void ClientApp::buildLink() {
 
 void ClientApp::buildChecks() {
     EndProgram = [] { platform::EndProcessNow(0); };
-    videoControllers_ = std::make_unique<platform::PciVideoControllers>(SysfsRoot(env_));
-    setHostResolver(std::make_unique<platform::QtHostResolver>());
-    videoWatch_ = std::make_unique<VideoCardWatch>(state_, runLog_, *videoControllers_);
+    hostCheck_ = std::make_unique<HostCheck>(state_, runLog_, *services_.resolver,
+                                             [this] { RequestRestart(); });
+    videoWatch_ = std::make_unique<VideoCardWatch>(state_, runLog_, *services_.videoControllers);
     supervision_ = std::make_unique<SupervisionTick>(
         state_, runLog_, *link_,
         SupervisionTick::Hooks{
@@ -130,18 +112,10 @@ void ClientApp::buildChecks() {
             [this](std::uint8_t logFlag) { hostCheck_->CheckLink(logFlag); },
             [this] { EndProgram(); },
         });
-    setWindowService(std::make_unique<platform::XcbWindowService>());
-}
-
-void ClientApp::setWindowService(std::unique_ptr<platform::WindowService> windows) {
-    // The checks that hold the old service go with it.
-    titleCapture_.reset();
-    appCheck_.reset();
-    windows_ = std::move(windows);
-    appCheck_ = std::make_unique<AppLivenessCheck>(state_, runLog_, *windows_,
+    appCheck_ = std::make_unique<AppLivenessCheck>(state_, runLog_, *services_.windows,
                                                    [this] { RequestRestart(); });
     titleCapture_ = std::make_unique<TitleCapture>(
-        state_, *windows_,
+        state_, *services_.windows,
         TitleCapture::View{
             [this] { return view_ ? view_->nativeWindowId() : 0u; },
             [] { return WindowCaption(); },
@@ -156,13 +130,6 @@ void ClientApp::setWindowService(std::unique_ptr<platform::WindowService> window
             },
         },
         QCoreApplication::applicationPid());
-}
-
-void ClientApp::setHostResolver(std::unique_ptr<platform::HostResolver> resolver) {
-    hostCheck_.reset();
-    resolver_ = std::move(resolver);
-    hostCheck_ =
-        std::make_unique<HostCheck>(state_, runLog_, *resolver_, [this] { RequestRestart(); });
 }
 
 void ClientApp::RequestRestart() {
@@ -209,7 +176,7 @@ void ClientApp::StartUp() {
     if (view_)
         view_->setWindowCaption(WindowCaption());
     // Sent with the usage report at the end; never stops start-up (no adapter gives "5").
-    const DeviceSerial deviceSerial = ComputeDeviceSerial(*networkInterfaces_);
+    const DeviceSerial deviceSerial = ComputeDeviceSerial(*services_.networkInterfaces);
     const QString versionText = VersionText();
     state_.Language = env_.language;
     state_.TimeoutUnits = 0;
@@ -217,11 +184,9 @@ void ClientApp::StartUp() {
     if (settings_.checkMinimize() == 1 && view_)
         view_->minimize();
     QString shortcutProblem;
-    if (!env_.executablePath.isEmpty()) {
-        platform::XdgAutostartEntries entries(
-            platform::XdgAutostartEntries::FolderFor(env_.xdgConfigHome, env_.userHome));
-        shortcutProblem = CreateStartupShortcut(entries, env_.executablePath, state_.Language);
-    }
+    if (!env_.executablePath.isEmpty() && services_.autostart)
+        shortcutProblem =
+            CreateStartupShortcut(*services_.autostart, env_.executablePath, state_.Language);
     applyLanguageTable(true);
     state_.LastBootText = RunTimeDisplay::LastBootText(state_.Language, clock_());
     runLog_.WriteLog(Tr(state_, "系统开机!", "System startup!"));
@@ -266,14 +231,13 @@ void ClientApp::ReloadConfig() {
 }
 
 bool ClientApp::windowsWatched() {
-    if (!env_.headless || windows_->error().isEmpty())
+    if (!env_.headless || services_.windows->error().isEmpty())
         return true;
-    if (!state_.AppName.isEmpty() && !windowsUnwatchedSaid_) {
-        windowsUnwatchedSaid_ = true;
+    if (!state_.AppName.isEmpty() && windowsUnwatched_.First()) {
         runLog_.WriteLog(Tr(state_, "没有可用的显示, 无法监控程序窗口, 跳过程序检查: ",
                             "No display: windows cannot be watched, the application check is "
                             "skipped: ") +
-                         windows_->error());
+                         services_.windows->error());
     }
     return false;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/ClientServices.h"
 #include "app/ClientView.h"
 #include "app/Environment.h"
 #include "config/ConfigFile.h"
@@ -7,7 +8,7 @@
 #include "core/LogBox.h"
 #include "core/MonitorState.h"
 #include "core/RunLog.h"
-#include "platform/NetworkInterfaces.h"
+#include "core/SaidOnce.h"
 #include "web/BrowserView.h"
 #include "web/UpdateDownload.h"
 #include "web/VendorPages.h"
@@ -28,17 +29,10 @@ class VideoCardWatch;
 class LinkSearch;
 class SerialPort;
 class SerialTransport;
-namespace platform {
-class HidrawBus;
-class HostResolver;
-class VideoControllers;
-class WindowService;
-class SerialLine;
-} // namespace platform
 
 // The client without its widgets: the state, the settings, the run log, the four timers and the
-// modules, composed in the order of start-up and shutdown. Reaches the window only through
-// ClientView, so tests drive it headless.
+// modules, composed in the order of start-up and shutdown. Gets the machine through
+// ClientServices and reaches its face only through ClientView, so tests drive it headless.
 class ClientApp : public QObject {
     Q_OBJECT
 
@@ -50,21 +44,14 @@ public:
     static constexpr int kTimer2Interval = 1000;
     static constexpr int kTimer3Interval = 100;
 
-    explicit ClientApp(
-        Environment env, Clock clock = [] { return QDateTime::currentDateTime(); },
-        QObject* parent = nullptr);
+    ClientApp(
+        Environment env, ClientServices services,
+        Clock clock = [] { return QDateTime::currentDateTime(); }, QObject* parent = nullptr);
     ~ClientApp() override;
 
     // The window registers itself before StartUp; until then log lines go to a memory box.
     void setView(ClientView& view);
 
-    // The window's web view, WebBrowser1. Without one the usage report and the advertisement
-    // page are fetched without a screen.
-    void setBrowser(BrowserView& browser) { browser_ = &browser; }
-    // Where the device serial comes from; tests give a made-up list.
-    void setNetworkInterfaces(std::unique_ptr<platform::NetworkInterfaces> interfaces) {
-        networkInterfaces_ = std::move(interfaces);
-    }
     // A click on the status line Label2: the update download.
     void Label2Click();
     UpdateDownload& updateDownload() { return *updateDownload_; }
@@ -97,21 +84,11 @@ public:
     void CommandTestLinkClick();
     void CommandVideoCardListClick();
     void CommandAutoGetClick();
-    // The X11 windows the application check and the title capture look at; tests give their
-    // display. The default is the display of $DISPLAY.
-    void setWindowService(std::unique_ptr<platform::WindowService> windows);
-    // The name resolver of the host check; the default is the system's through QHostInfo.
-    void setHostResolver(std::unique_ptr<platform::HostResolver> resolver);
-    AppLivenessCheck& appCheck() { return *appCheck_; }
-    HostCheck& hostCheck() { return *hostCheck_; }
 
     MonitorState& state() { return state_; }
     SettingsControls& settings() { return settings_; }
     RunLog& runLog() { return runLog_; }
     ConfigFile& config() { return config_; }
-    const Environment& environment() const { return env_; }
-    ClientView* view() { return view_; }
-    LinkSearch& link() { return *link_; }
     SerialPort& serialPort() { return *serialPort_; }
 
     QTimer& timer1() { return timer1_; }
@@ -159,26 +136,20 @@ private:
     QTimer tmrComm_;
     QTimer timer2_;
     QTimer timer3_;
+    ClientServices services_;
     // The watchdog link: search, feed and reset over serial or hidraw.
-    std::unique_ptr<platform::SerialLine> serialLine_;
-    std::unique_ptr<platform::HidrawBus> hidrawBus_;
     std::unique_ptr<SerialPort> serialPort_;
     std::unique_ptr<HidTransport> hidTransport_;
     std::unique_ptr<SerialTransport> serialTransport_;
     std::unique_ptr<LinkSearch> link_;
     bool shutDown_ = false;
-    bool windowsUnwatchedSaid_ = false;
+    SaidOnce windowsUnwatched_;
     // Supervision: the tick, the three checks and the title capture.
-    std::unique_ptr<platform::WindowService> windows_;
-    std::unique_ptr<platform::HostResolver> resolver_;
-    std::unique_ptr<platform::VideoControllers> videoControllers_;
     std::unique_ptr<AppLivenessCheck> appCheck_;
     std::unique_ptr<HostCheck> hostCheck_;
     std::unique_ptr<VideoCardWatch> videoWatch_;
     std::unique_ptr<SupervisionTick> supervision_;
     std::unique_ptr<TitleCapture> titleCapture_;
-    std::unique_ptr<platform::NetworkInterfaces> networkInterfaces_ =
-        std::make_unique<platform::LinuxNetworkInterfaces>();
     BrowserView* browser_ = nullptr;
     std::unique_ptr<BrowserView> ownBrowser_;
     std::unique_ptr<VendorPages> vendorPages_;

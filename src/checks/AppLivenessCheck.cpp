@@ -33,8 +33,7 @@ void AppLivenessCheck::AppCheck(std::uint8_t logFlag, Done done) {
     const QString appName = state_.AppName;
 
     const QString displayProblem = windows_.error();
-    if (!displayProblem.isEmpty() && !displayProblemLogged_) {
-        displayProblemLogged_ = true;
+    if (!displayProblem.isEmpty() && displayProblem_.First()) {
         log_.WriteLog(Tr(state_, "无法读取窗口列表: ", "Cannot read the window list: ") +
                       displayProblem);
     }

@@ -2,6 +2,7 @@
 
 #include "core/MonitorState.h"
 #include "core/RunLog.h"
+#include "core/SaidOnce.h"
 #include "platform/WindowService.h"
 
 #include <QCoreApplication>
@@ -48,7 +49,7 @@ private:
     QString procRoot_;
     std::chrono::milliseconds answerLimit_;
     std::int64_t ownProcess_;
-    bool displayProblemLogged_ = false;
+    SaidOnce displayProblem_;
     platform::WindowId unjudgedWindow_ = 0; // the last window said to be beyond judging
     std::shared_ptr<int> alive_ = std::make_shared<int>(0); // probes outliving us are dropped
 };

@@ -21,15 +21,14 @@ void VideoCardWatch::Check(bool checked) {
     QString error;
     const std::optional<std::uint8_t> count = GetGraphicsCardNum(&error);
     if (!count) {
-        if (!queryProblemLogged_) {
-            queryProblemLogged_ = true;
+        if (queryProblem_.First()) {
             log_.WriteLog(Tr(state_, "无法查询显卡,保留上次的显卡数量: ",
                              "Cannot query the video cards, the last count is kept: ") +
                           error);
         }
         return;
     }
-    queryProblemLogged_ = false; // a later breakdown is said again
+    queryProblem_.Forget(); // a later breakdown is said again
     if (*count < state_.CardCount) {
         state_.State = StateCardLost;
         log_.WriteLog(Tr(state_, "显卡异常,系统即将重启！", "VideoCard Error, Restart later!"));

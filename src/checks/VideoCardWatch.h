@@ -2,6 +2,7 @@
 
 #include "core/MonitorState.h"
 #include "core/RunLog.h"
+#include "core/SaidOnce.h"
 #include "platform/VideoControllers.h"
 
 #include <cstdint>
@@ -26,5 +27,5 @@ private:
     MonitorState& state_;
     RunLog& log_;
     platform::VideoControllers& controllers_;
-    bool queryProblemLogged_ = false;
+    SaidOnce queryProblem_;
 };

@@ -3,7 +3,7 @@
 #include "config/ConfigText.h"
 #include "config/ExampleHostName.h"
 #include "core/Language.h"
-#include "platform/FileSync.h"
+#include "platform/linux/FileSync.h"
 
 #include <QDir>
 #include <QFile>

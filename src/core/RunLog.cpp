@@ -2,7 +2,7 @@
 
 #include "core/Language.h"
 #include "core/TimeStamp.h"
-#include "platform/FileSync.h"
+#include "platform/linux/FileSync.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -54,9 +54,8 @@ void RunLog::Clear() {
 
 void RunLog::reportFileProblem(const QString& what) {
     // Said once per run: a log that cannot be written must not flood the box it falls back on.
-    if (fileProblemShown_)
+    if (!fileProblem_.First())
         return;
-    fileProblemShown_ = true;
     box_.append(Tr(state_, "无法写入运行日志 ", "Cannot write the run log ") + filePath_ +
                 QStringLiteral(": ") + what + QStringLiteral("\r\n"));
 }

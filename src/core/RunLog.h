@@ -2,6 +2,7 @@
 
 #include "core/LogBox.h"
 #include "core/MonitorState.h"
+#include "core/SaidOnce.h"
 
 #include <QDateTime>
 #include <QString>
@@ -37,6 +38,6 @@ private:
     LogBox& box_;
     QString filePath_;
     Clock clock_;
-    bool fileProblemShown_ = false;
+    SaidOnce fileProblem_;
     bool lineFileDeleted_ = false;
 };

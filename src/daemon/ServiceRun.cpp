@@ -31,9 +31,8 @@ void ServiceRun::PulseTick() {
 
 void ServiceRun::check(const QString& problem) {
     // Before start-up the log has no language yet; the problem comes back with the next message.
-    if (problem.isEmpty() || managerProblemSaid_ || !started_)
+    if (problem.isEmpty() || !started_ || !managerProblem_.First())
         return;
-    managerProblemSaid_ = true;
     app_.runLog().WriteLog(
         Tr(app_.state(), "无法通知服务管理器: ", "Cannot notify the service manager: ") + problem);
 }

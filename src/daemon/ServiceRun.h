@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/SaidOnce.h"
+
 #include <QObject>
 #include <QTimer>
 
@@ -36,5 +38,5 @@ private:
     platform::ServiceManager& manager_;
     QTimer pulse_;
     bool started_ = false;
-    bool managerProblemSaid_ = false;
+    SaidOnce managerProblem_;
 };

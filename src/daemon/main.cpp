@@ -2,12 +2,13 @@
 #include "app/ClientApp.h"
 #include "app/CommandLine.h"
 #include "app/ProgramEnvironment.h"
+#include "app/linux/LinuxClientServices.h"
 #include "core/Language.h"
 #include "daemon/ServiceRun.h"
 #include "daemon/ServiceView.h"
-#include "platform/TerminationSignal.h"
 #include "platform/linux/HangupSignal.h"
 #include "platform/linux/SystemdServiceManager.h"
+#include "platform/linux/TerminationSignal.h"
 
 #include <QCoreApplication>
 #include <QSysInfo>
@@ -44,7 +45,7 @@ int main(int argc, char** argv) {
 
     platform::SystemdServiceManager manager;
     platform::HangupSignal hangup;
-    ClientApp app(env);
+    ClientApp app(env, LinuxClientServices(env));
     ServiceRun run(app, manager, hangup);
     ServiceView view(WriteStderr, [&run](const QString& text) { run.ShowStatus(text); });
     app.setView(view);

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/MonitorState.h"
+#include "core/SaidOnce.h"
 #include "link/BoardTransport.h"
-#include "link/SaidOnce.h"
 #include "platform/HidrawBus.h"
 
 #include <QString>

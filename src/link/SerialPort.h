@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/MonitorState.h"
-#include "link/SaidOnce.h"
+#include "core/SaidOnce.h"
 #include "link/SerialPortMap.h"
 #include "platform/SerialLine.h"
 

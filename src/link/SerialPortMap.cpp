@@ -2,15 +2,15 @@
 
 #include <QRegularExpression>
 
-SerialPortMap::SerialPortMap(const QStringList& devicePaths) {
+SerialPortMap::SerialPortMap(const QStringList& devicePaths, const QString& devRoot) {
     if (!devicePaths.isEmpty()) {
         paths_ = devicePaths.mid(0, kPorts);
         return;
     }
     for (int i = 0; i < 8; ++i)
-        paths_ << QStringLiteral("/dev/ttyUSB%1").arg(i);
+        paths_ << devRoot + QStringLiteral("/ttyUSB%1").arg(i);
     for (int i = 0; i < 8; ++i)
-        paths_ << QStringLiteral("/dev/ttyACM%1").arg(i);
+        paths_ << devRoot + QStringLiteral("/ttyACM%1").arg(i);
 }
 
 QStringList SerialPortMap::ParseList(const QString& commaSeparated) {

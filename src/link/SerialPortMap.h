@@ -10,8 +10,9 @@ class SerialPortMap {
 public:
     static constexpr int kPorts = 16;
 
-    // An empty list keeps the fixed table: COM0-7 are /dev/ttyUSB0-7, COM8-15 /dev/ttyACM0-7.
-    explicit SerialPortMap(const QStringList& devicePaths = {});
+    // An empty list keeps the fixed table under the device root (/dev, or the one a test or
+    // --devfs names): COM0-7 are <root>/ttyUSB0-7, COM8-15 <root>/ttyACM0-7.
+    SerialPortMap(const QStringList& devicePaths, const QString& devRoot);
 
     // Parses "a,b,c" as BRINDLECOVE_SERIAL_PORTS gives it; blank entries stand for no device.
     static QStringList ParseList(const QString& commaSeparated);

@@ -25,10 +25,4 @@ public:
     virtual bool List(QList<NetworkInterface>* out, QString* error) const = 0;
 };
 
-// getifaddrs(3): one AF_PACKET entry per interface carries its index, flags and link address.
-class LinuxNetworkInterfaces final : public NetworkInterfaces {
-public:
-    bool List(QList<NetworkInterface>* out, QString* error) const override;
-};
-
 } // namespace platform

@@ -2,9 +2,10 @@
 #include "app/ClientApp.h"
 #include "app/CommandLine.h"
 #include "app/ProgramEnvironment.h"
+#include "app/linux/LinuxClientServices.h"
 #include "core/Language.h"
-#include "platform/Privileges.h"
-#include "platform/TerminationSignal.h"
+#include "platform/linux/Privileges.h"
+#include "platform/linux/TerminationSignal.h"
 #include "ui/FrmSerial.h"
 #include "ui/WebEngineBrowser.h"
 
@@ -49,14 +50,19 @@ int main(int argc, char** argv) {
     if (platform::RunningAsRoot())
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QApplication qtApp(argc, argv);
-    ClientApp app(ReadEnvironment(commandLine));
-    FrmSerial window(app);
+    const Environment env = ReadEnvironment(commandLine);
+    ClientServices services = LinuxClientServices(env);
+    // The view is made in the window at the first address, once the window is there.
+    FrmSerial* windowForView = nullptr;
     std::unique_ptr<WebEngineBrowser> webBrowser1;
-    if (!app.environment().noWebView) {
-        webBrowser1 =
-            std::make_unique<WebEngineBrowser>([&window] { return window.createWebBrowser(); });
-        app.setBrowser(*webBrowser1);
+    if (!env.noWebView) {
+        webBrowser1 = std::make_unique<WebEngineBrowser>(
+            [&windowForView] { return windowForView->createWebBrowser(); });
+        services.browser = webBrowser1.get();
     }
+    ClientApp app(env, std::move(services));
+    FrmSerial window(app);
+    windowForView = &window;
 
     // A stopped program (SIGTERM, Ctrl+C) closes like a closed window.
     platform::TerminationSignal termination([] { QCoreApplication::quit(); });

@@ -1,5 +1,5 @@
 #include "app/TitleCapture.h"
-#include "platform/XcbWindowService.h"
+#include "platform/linux/XcbWindowService.h"
 #include "support/X11TestSupport.h"
 
 #include <QCoreApplication>

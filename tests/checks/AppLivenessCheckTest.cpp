@@ -1,7 +1,8 @@
 #include "checks/AppLivenessCheck.h"
 #include "platform/ProcessState.h"
-#include "platform/XcbWindowService.h"
+#include "platform/linux/XcbWindowService.h"
 #include "support/TempHome.h"
+#include "support/WaitUntil.h"
 #include "support/X11TestSupport.h"
 
 #include <QElapsedTimer>
@@ -31,7 +32,7 @@ protected:
     }
 
     bool Finished(std::chrono::milliseconds limit = 10s) {
-        return WaitFor([this] { return message.has_value(); }, limit);
+        return WaitUntil([this] { return message.has_value(); }, limit);
     }
 
     TempHome home;

@@ -1,6 +1,7 @@
 #include "checks/HostCheck.h"
-#include "platform/QtHostResolver.h"
+#include "platform/linux/QtHostResolver.h"
 #include "support/TempHome.h"
+#include "support/WaitUntil.h"
 #include "support/X11TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -26,7 +27,7 @@ struct HostCheckFixture : ::testing::Test {
         state.HttpName = QString::fromUtf8(host);
         bool done = false;
         check.CheckLink(logFlag, [&] { done = true; });
-        ASSERT_TRUE(WaitFor([&] { return done; }, 20s)) << "the lookup never ended";
+        ASSERT_TRUE(WaitUntil([&] { return done; }, 20s)) << "the lookup never ended";
     }
 };
 
@@ -196,7 +197,7 @@ TEST_F(HostCheckFixture, StalledLookupCountsAsAFailureAtTheLimitAndItsLateAnswer
     bool done = false;
     check.CheckLink(0, [&] { done = true; });
     EXPECT_FALSE(done) << "the check must not wait for the resolver";
-    ASSERT_TRUE(WaitFor([&] { return done; }, 5s));
+    ASSERT_TRUE(WaitUntil([&] { return done; }, 5s));
     EXPECT_EQ(resolver.abandoned, std::vector<int>{1});
     EXPECT_EQ(state.LinkFailCount, 2);
     EXPECT_EQ(state.State, StateHostLost);

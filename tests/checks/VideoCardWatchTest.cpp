@@ -1,6 +1,6 @@
 #include "checks/VideoCardWatch.h"
-#include "FakePciTree.h"
-#include "platform/PciVideoControllers.h"
+#include "platform/linux/PciVideoControllers.h"
+#include "support/FakePciTree.h"
 #include "support/TempHome.h"
 
 #include <QDir>

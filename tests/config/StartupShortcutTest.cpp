@@ -2,6 +2,7 @@
 
 #include "config/DesktopEntry.h"
 #include "config/StartupShortcut.h"
+#include "platform/linux/XdgAutostartEntries.h"
 
 #include <QDir>
 

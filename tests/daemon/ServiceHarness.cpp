@@ -66,13 +66,13 @@ bool ServiceHarness::link(int timeoutMs) {
             }
         }
     });
-    const bool found = waitFor(
+    const bool found = WaitUntil(
         [this] {
             const QByteArray log = home.read(QStringLiteral("RunLog.txt"));
             return process.state() != QProcess::Running || log.contains("看门狗已连接") ||
                    log.contains("WatchDog Linked");
         },
-        timeoutMs);
+        std::chrono::milliseconds(timeoutMs));
     const bool running = process.state() == QProcess::Running;
     linked = true;
     answering.join();
@@ -92,18 +92,8 @@ QByteArray ServiceHarness::collect(int windowMs) {
 
 bool ServiceHarness::stop() {
     process.terminate();
-    const bool ended = waitFor([this] { return process.state() == QProcess::NotRunning; }, 20000);
+    const bool ended = WaitUntil([this] { return process.state() == QProcess::NotRunning; },
+                                 std::chrono::seconds(20));
     errors += process.readAllStandardError();
     return ended;
-}
-
-bool ServiceHarness::waitFor(const std::function<bool()>& done, int timeoutMs) {
-    QDeadlineTimer deadline(timeoutMs);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(10);
-    }
-    return true;
 }

@@ -1,7 +1,8 @@
 #pragma once
 
-#include "../link/PtyBoard.h"
+#include "support/PtyBoard.h"
 #include "support/TempHome.h"
+#include "support/WaitUntil.h"
 
 #include <QProcess>
 #include <QStringList>
@@ -26,9 +27,6 @@ public:
     QByteArray collect(int windowMs);
     // SIGTERM, then waits for the end.
     bool stop();
-
-    // Waits, running the event loop, until `done` holds or timeoutMs passes.
-    static bool waitFor(const std::function<bool()>& done, int timeoutMs);
 
     TempHome home;
     TempHome roots; // empty /sys and /dev: no HID board, no video cards

@@ -65,29 +65,29 @@ TEST(ServiceNotify, ReadyOnceWatchdogEverySecondAndStatusFollowsTheLink) {
         }
         return false;
     };
-    ASSERT_TRUE(ServiceHarness::waitFor(
+    ASSERT_TRUE(WaitUntil(
         [&] {
             socket.read(clock);
             return saw("STATUS=正在查找看门狗...");
         },
-        20000));
+        std::chrono::milliseconds(20000)));
     ASSERT_TRUE(run.link());
-    ASSERT_TRUE(ServiceHarness::waitFor(
+    ASSERT_TRUE(WaitUntil(
         [&] {
             socket.read(clock);
             return saw("STATUS=看门狗已连接，端口0 , Ver: 3.0105");
         },
-        5000));
+        std::chrono::milliseconds(5000)));
     // Lost board: the search and its status come back.
     const qint64 unpluggedAt = clock.elapsed();
     run.board.unplug();
-    ASSERT_TRUE(ServiceHarness::waitFor(
+    ASSERT_TRUE(WaitUntil(
         [&] {
             socket.read(clock);
             return socket.messages.back().text == "STATUS=正在查找看门狗..." &&
                    socket.messages.back().atMs > unpluggedAt;
         },
-        5000));
+        std::chrono::milliseconds(5000)));
     run.collect(3000);
     socket.read(clock);
     ASSERT_TRUE(run.stop());

@@ -54,7 +54,8 @@ TEST(ServiceProgram, EveryLogLineGoesToStandardErrorWithItsPriority) {
     ServiceHarness run;
     ASSERT_TRUE(run.start("brindlecoved", {QStringLiteral("--language"), QStringLiteral("en")}));
     ASSERT_TRUE(run.link());
-    ASSERT_TRUE(ServiceHarness::waitFor([&run] { return run.errors.contains("WatchDog"); }, 5000))
+    ASSERT_TRUE(WaitUntil([&run] { return run.errors.contains("WatchDog"); },
+                          std::chrono::milliseconds(5000)))
         << run.errors.toStdString();
     ASSERT_TRUE(run.stop());
 

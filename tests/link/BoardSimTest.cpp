@@ -1,4 +1,4 @@
-#include "LinkHarness.h"
+#include "support/LinkHarness.h"
 
 #include <QElapsedTimer>
 #include <QProcess>

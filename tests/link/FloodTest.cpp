@@ -1,5 +1,5 @@
-#include "LinkHarness.h"
-#include "PtyBoard.h"
+#include "support/LinkHarness.h"
+#include "support/PtyBoard.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

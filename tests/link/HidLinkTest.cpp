@@ -1,6 +1,6 @@
-#include "HidBoard.h"
-#include "LinkHarness.h"
-#include "PtyBoard.h"
+#include "support/HidBoard.h"
+#include "support/LinkHarness.h"
+#include "support/PtyBoard.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
-#include "LinkHarness.h"
-#include "PtyBoard.h"
+#include "support/LinkHarness.h"
+#include "support/PtyBoard.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -135,6 +136,24 @@ TEST(SerialNoBoardTest, PortsCycleOneToFifteenThenZeroWithoutMessages) {
     EXPECT_EQ(harness.found, 0);
     EXPECT_TRUE(harness.messageBoxes.isEmpty());
     EXPECT_TRUE(harness.logLines().isEmpty());
+}
+
+// Without a list the fixed table is looked up under the device root, as the hidraw tree is:
+// a board at <devfs>/ttyACM0 is COM8.
+TEST(SerialDeviceTableTest, FixedTableLiesUnderTheDeviceRoot) {
+    LinkHarness harness({});
+    ASSERT_TRUE(QDir().mkpath(harness.devfs()));
+    PtyBoard board(harness.devfs() + QStringLiteral("/ttyACM0"));
+    ASSERT_TRUE(board.plug());
+    for (int tick = 0; tick < 80 && !harness.link->Linked(); ++tick) {
+        harness.link->Timer1Tick();
+        if (!harness.link->Linked() && harness.serial->PortHandle() == board.linkPath()) {
+            EXPECT_TRUE(board.answerProbe(0x01, 0x05));
+        }
+    }
+    ASSERT_TRUE(harness.link->Linked());
+    EXPECT_EQ(harness.serialTransport->PortNumber(), 8);
+    EXPECT_EQ(harness.link->StatusText(), QStringLiteral("看门狗已连接，端口8 , Ver: 3.0105"));
 }
 
 TEST(SerialNoBoardTest, SilentTerminalIsPassedOver) {

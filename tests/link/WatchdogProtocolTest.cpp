@@ -125,25 +125,30 @@ struct MapCase {
     QStringList list;
     QString port;
     QString device;
+    QString devRoot = QStringLiteral("/dev");
 };
 
 class SerialPortMapTest : public ::testing::TestWithParam<MapCase> {};
 
 TEST_P(SerialPortMapTest, NamesTheDevice) {
-    EXPECT_EQ(SerialPortMap(GetParam().list).DevicePath(GetParam().port), GetParam().device);
+    EXPECT_EQ(SerialPortMap(GetParam().list, GetParam().devRoot).DevicePath(GetParam().port),
+              GetParam().device);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Ports, SerialPortMapTest,
-    ::testing::Values(MapCase{"Com0IsFirstUsbSerial", {}, "COM0:", "/dev/ttyUSB0"},
-                      MapCase{"Com7IsLastUsbSerial", {}, "COM7:", "/dev/ttyUSB7"},
-                      MapCase{"Com8IsFirstAcm", {}, "COM8:", "/dev/ttyACM0"},
-                      MapCase{"Com15IsLastAcm", {}, "COM15:", "/dev/ttyACM7"},
-                      MapCase{"Com16HasNone", {}, "COM16:", ""},
-                      MapCase{"NotAComName", {}, "LPT1:", ""},
-                      MapCase{"ListFirstIsCom0", {"/tmp/a", "/tmp/b"}, "COM0:", "/tmp/a"},
-                      MapCase{"ListSecondIsCom1", {"/tmp/a", "/tmp/b"}, "COM1:", "/tmp/b"},
-                      MapCase{"BeyondTheListHasNone", {"/tmp/a"}, "COM3:", ""}),
+    ::testing::Values(
+        MapCase{"Com0IsFirstUsbSerial", {}, "COM0:", "/dev/ttyUSB0"},
+        MapCase{"Com7IsLastUsbSerial", {}, "COM7:", "/dev/ttyUSB7"},
+        MapCase{"Com8IsFirstAcm", {}, "COM8:", "/dev/ttyACM0"},
+        MapCase{"Com15IsLastAcm", {}, "COM15:", "/dev/ttyACM7"},
+        MapCase{"Com16HasNone", {}, "COM16:", ""}, MapCase{"NotAComName", {}, "LPT1:", ""},
+        MapCase{"ListFirstIsCom0", {"/tmp/a", "/tmp/b"}, "COM0:", "/tmp/a"},
+        MapCase{"ListSecondIsCom1", {"/tmp/a", "/tmp/b"}, "COM1:", "/tmp/b"},
+        MapCase{"BeyondTheListHasNone", {"/tmp/a"}, "COM3:", ""},
+        MapCase{"Com0UnderTheDeviceRoot", {}, "COM0:", "/tmp/devfs/ttyUSB0", "/tmp/devfs"},
+        MapCase{"Com15UnderTheDeviceRoot", {}, "COM15:", "/tmp/devfs/ttyACM7", "/tmp/devfs"},
+        MapCase{"ListIgnoresTheDeviceRoot", {"/tmp/a"}, "COM0:", "/tmp/a", "/tmp/devfs"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SerialPortMapTest, EnvironmentListSplitsOnCommas) {

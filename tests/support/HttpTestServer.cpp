@@ -56,16 +56,3 @@ void HttpTestServer::serve(QTcpSocket* socket) {
     }
     socket->setProperty("head", head);
 }
-
-bool WaitFor(const std::function<bool()>& done, int ms) {
-    QDeadlineTimer deadline(ms);
-    while (!done() && !deadline.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(2);
-    }
-    return done();
-}
-
-void Settle(int ms) {
-    WaitFor([] { return false; }, ms);
-}

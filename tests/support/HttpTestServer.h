@@ -30,8 +30,3 @@ private:
     QHash<QString, Answer> answers_;
     QList<QString> requests_;
 };
-
-// Runs the event loop until `done` holds or `ms` pass; the result of `done` at the end.
-bool WaitFor(const std::function<bool()>& done, int ms = 20000);
-// Runs the event loop for `ms`, to let anything still on its way arrive.
-void Settle(int ms);

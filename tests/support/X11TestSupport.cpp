@@ -1,7 +1,8 @@
 #include "X11TestSupport.h"
+#include "support/WaitUntil.h"
 
 #include "platform/ProcessState.h"
-#include "platform/XcbWindowService.h"
+#include "platform/linux/XcbWindowService.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -28,18 +29,6 @@ void OnTestDisplay::SetUp() {
                         "(scripts/test starts one)";
     windows = std::make_unique<platform::XcbWindowService>(TestDisplay());
     ASSERT_TRUE(windows->error().isEmpty()) << windows->error().toStdString();
-}
-
-bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > limit.count())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(5);
-    }
-    return true;
 }
 
 namespace {
@@ -81,7 +70,7 @@ TestWindow::TestWindow(const QString& title, const QStringList& flags) {
     if (window == 0)
         return;
     // The window manager lists (and focuses) the window a moment after it is mapped.
-    if (WaitFor([window] { return ClientListHolds(window); }, std::chrono::milliseconds(5000)))
+    if (WaitUntil([window] { return ClientListHolds(window); }, std::chrono::milliseconds(5000)))
         id_ = window;
 }
 
@@ -97,7 +86,7 @@ void TestWindow::Hang() {
     // The signal lands a moment later, and the process may show as running once more on its way
     // to the stop: wait until it has stayed stopped for a while.
     int stoppedReads = 0;
-    WaitFor(
+    WaitUntil(
         [this, &stoppedReads] {
             const bool stopped = platform::ReadProcessRun(QStringLiteral("/proc"), pid()) ==
                                  platform::ProcessRun::Stopped;
@@ -128,7 +117,7 @@ bool TestWindow::Activate() {
     xcb_flush(conn);
     platform::XcbWindowService windows(TestDisplay());
     const bool active =
-        WaitFor([&] { return windows.ActiveWindow() == id_; }, std::chrono::milliseconds(5000));
+        WaitUntil([&] { return windows.ActiveWindow() == id_; }, std::chrono::milliseconds(5000));
     xcb_ewmh_connection_wipe(&ewmh);
     xcb_disconnect(conn);
     return active;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/WindowService.h"
-#include "platform/XcbWindowService.h"
+#include "platform/linux/XcbWindowService.h"
 
 #include <QProcess>
 #include <QString>
@@ -15,9 +15,6 @@
 
 // The display that scripts/test started (Xvfb with openbox), or empty.
 QByteArray TestDisplay();
-
-// Runs the event loop until `done` holds or the time is up; returns `done()`.
-bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit);
 
 // A titled top-level window in a helper process (brindlecove-test-window) on the test display.
 class TestWindow {

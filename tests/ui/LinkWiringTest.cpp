@@ -1,7 +1,8 @@
-#include "../link/HidBoard.h"
-#include "../link/PtyBoard.h"
 #include "app/ClientApp.h"
+#include "app/linux/LinuxClientServices.h"
 #include "link/SerialPort.h"
+#include "support/HidBoard.h"
+#include "support/PtyBoard.h"
 #include "support/TempHome.h"
 #include "ui/FrmSerial.h"
 
@@ -39,7 +40,7 @@ struct LinkWiringFixture : ::testing::Test {
         env.serialPorts = board.linkPath();
         env.sysfsRoot = home.file(QStringLiteral("sys"));
         env.devfsRoot = home.file(QStringLiteral("dev"));
-        return std::make_unique<ClientApp>(env);
+        return std::make_unique<ClientApp>(env, LinuxClientServices(env));
     }
 
     static QString label2(FrmSerial& window) {
@@ -124,7 +125,7 @@ TEST_F(LinkWiringFixture, BoardOnCom3LinksWhileTheBoxOfANonTerminalCom1IsOpen) {
                           .join(QLatin1Char(','));
     env.sysfsRoot = home.file(QStringLiteral("sys"));
     env.devfsRoot = home.file(QStringLiteral("dev"));
-    ClientApp app(env);
+    ClientApp app(env, LinuxClientServices(env));
     FrmSerial window(app);
     window.show();
     app.StartUp();

@@ -1,4 +1,5 @@
 #include "app/ClientApp.h"
+#include "app/linux/LinuxClientServices.h"
 #include "support/ConfigExamples.h"
 #include "support/TempHome.h"
 #include "ui/FrmSerial.h"
@@ -23,7 +24,7 @@ struct StartUpFixture : ::testing::Test {
     std::unique_ptr<ClientApp> makeApp(const QString& folder) {
         Environment env;
         env.home = folder;
-        return std::make_unique<ClientApp>(env, [] { return kStart; });
+        return std::make_unique<ClientApp>(env, LinuxClientServices(env), [] { return kStart; });
     }
 
     template <typename W> static W* child(FrmSerial& window, const char* name) {

@@ -1,8 +1,10 @@
-#include "../link/PtyBoard.h"
 #include "app/ClientApp.h"
-#include "checks/FakePciTree.h"
+#include "app/linux/LinuxClientServices.h"
 #include "link/SerialPort.h"
+#include "support/FakePciTree.h"
+#include "support/PtyBoard.h"
 #include "support/TempHome.h"
+#include "support/WaitUntil.h"
 #include "ui/FrmSerial.h"
 
 #include <QCoreApplication>
@@ -17,16 +19,6 @@
 namespace {
 
 const char kGtx1080[] = "NVIDIA Corporation GP104 [GeForce GTX 1080]";
-
-bool WaitUntil(const std::function<bool()>& done, int limitMs = 10000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < limitMs) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(5);
-    }
-    return done();
-}
 
 // The supervision inside the program: the tick on Timer2, the checks' buttons, the video watch in
 // the refresh and the reset reaching a board on a pseudo-terminal.
@@ -46,7 +38,7 @@ struct SupervisionWiring : ::testing::Test {
         env.serialPorts = board.linkPath();
         env.sysfsRoot = pci.path();
         env.devfsRoot = home.file(QStringLiteral("dev"));
-        app = std::make_unique<ClientApp>(env);
+        app = std::make_unique<ClientApp>(env, LinuxClientServices(env));
         app->EndProgram = [this] { ++ended; };
         window = std::make_unique<FrmSerial>(*app);
     }

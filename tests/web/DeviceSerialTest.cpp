@@ -1,5 +1,8 @@
 #include "web/DeviceSerial.h"
 
+#include "platform/linux/LinuxNetworkInterfaces.h"
+#include "support/FakeNetworkInterfaces.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -63,18 +66,6 @@ INSTANTIATE_TEST_SUITE_P(
                    "47483652"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-class FakeInterfaces final : public platform::NetworkInterfaces {
-public:
-    QList<platform::NetworkInterface> list;
-    bool fails = false;
-    bool List(QList<platform::NetworkInterface>* out, QString* error) const override {
-        *out = fails ? QList<platform::NetworkInterface>{} : list;
-        if (fails)
-            *error = QStringLiteral("Operation not permitted");
-        return !fails;
-    }
-};
-
 platform::NetworkInterface Nic(int index, const char* name, Bytes address, bool loopback = false) {
     platform::NetworkInterface nic;
     nic.index = index;
@@ -85,7 +76,7 @@ platform::NetworkInterface Nic(int index, const char* name, Bytes address, bool 
 }
 
 TEST(DeviceSerial, FirstInterfaceByIndexAfterLoopbackCounts) {
-    FakeInterfaces nics;
+    FakeNetworkInterfaces nics;
     // Listed out of order: the kernel's interface index decides.
     nics.list = {Nic(3, "wlan0", {0x10, 0x22, 0x33, 0xC4, 0x55, 0xE6}), Nic(1, "lo", {}, true),
                  Nic(2, "eth0", {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E})};
@@ -97,14 +88,14 @@ TEST(DeviceSerial, FirstInterfaceByIndexAfterLoopbackCounts) {
 }
 
 TEST(DeviceSerial, AdapterWithoutAddressCountsWhenFirst) {
-    FakeInterfaces nics;
+    FakeNetworkInterfaces nics;
     nics.list = {Nic(1, "lo", {}, true), Nic(2, "tun0", {}),
                  Nic(3, "eth0", {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E})};
     EXPECT_EQ(ComputeDeviceSerial(nics).sn, QStringLiteral("5"));
 }
 
 TEST(DeviceSerial, OnlyLoopbackGivesFallbackAndSaysSo) {
-    FakeInterfaces nics;
+    FakeNetworkInterfaces nics;
     nics.list = {Nic(1, "lo", {}, true)};
     const DeviceSerial serial = ComputeDeviceSerial(nics);
     EXPECT_EQ(serial.sn, QStringLiteral("5"));
@@ -113,7 +104,7 @@ TEST(DeviceSerial, OnlyLoopbackGivesFallbackAndSaysSo) {
 }
 
 TEST(DeviceSerial, UnreadableListGivesFallbackWithReason) {
-    FakeInterfaces nics;
+    FakeNetworkInterfaces nics;
     nics.fails = true;
     const DeviceSerial serial = ComputeDeviceSerial(nics);
     EXPECT_EQ(serial.sn, QStringLiteral("5"));

@@ -1,6 +1,7 @@
 #include "support/HttpTestServer.h"
 #include "support/StreamingHttpServer.h"
 #include "support/TempHome.h"
+#include "support/WaitUntil.h"
 
 #include "web/UpdateDownload.h"
 
@@ -70,9 +71,9 @@ TEST_P(UpdateDownloadFlow, DownloadsOnlyNewerIntoProgramFolder) {
     const bool started = download.Start();
     EXPECT_EQ(started, !expected.isEmpty());
     if (started)
-        ASSERT_TRUE(WaitFor([&] { return !download.Running(); }));
+        ASSERT_TRUE(WaitUntil([&] { return !download.Running(); }));
     else
-        Settle(200);
+        Settle(std::chrono::milliseconds(200));
 
     if (expected.isEmpty()) {
         EXPECT_TRUE(server.requests().isEmpty());
@@ -115,7 +116,7 @@ TEST(UpdateDownload, ServerErrorLeavesNoFileAndIsLogged) {
         [&](const QString& line) { logLines << line; });
 
     ASSERT_TRUE(download.Start());
-    ASSERT_TRUE(WaitFor([&] { return !download.Running(); }));
+    ASSERT_TRUE(WaitUntil([&] { return !download.Running(); }));
     EXPECT_TRUE(FilesUnder(home.path()).isEmpty());
     EXPECT_TRUE(messages.isEmpty());
     ASSERT_EQ(logLines.size(), 1);
@@ -137,8 +138,8 @@ TEST(UpdateDownload, ClickDuringDownloadStartsNoSecond) {
 
     ASSERT_TRUE(download.Start());
     EXPECT_FALSE(download.Start());
-    ASSERT_TRUE(WaitFor([&] { return !download.Running(); }));
-    Settle(200);
+    ASSERT_TRUE(WaitUntil([&] { return !download.Running(); }));
+    Settle(std::chrono::milliseconds(200));
     EXPECT_EQ(server.count(QStringLiteral("/new.bin")), 1);
     EXPECT_EQ(messages.size(), 1);
     EXPECT_EQ(FilesUnder(home.path()), QStringList(QStringLiteral("Brindlecove_V4.1.exe")));

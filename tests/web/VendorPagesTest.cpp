@@ -1,5 +1,6 @@
 #include "support/HttpTestServer.h"
 #include "support/StreamingHttpServer.h"
+#include "support/WaitUntil.h"
 
 #include "ui/WebEngineBrowser.h"
 #include "web/NetworkBrowser.h"
@@ -58,8 +59,8 @@ TEST_P(VendorPagesFlow, ReportThenAdPageOnce) {
 
     pages.SendUsageReport(QStringLiteral("81001503"), QStringLiteral("MINER01"),
                           QStringLiteral("4.036"));
-    ASSERT_TRUE(WaitFor([&] { return server.count(kAd) >= 1; }));
-    Settle(1500);
+    ASSERT_TRUE(WaitUntil([&] { return server.count(kAd) >= 1; }));
+    Settle(std::chrono::milliseconds(1500));
 
     ASSERT_EQ(server.requests().size(), 2)
         << server.requests().join(QLatin1Char(' ')).toStdString();
@@ -170,8 +171,8 @@ TEST(VendorPages, UnreachableServerStillAsksForAdPageOnce) {
         pages.DocumentComplete();
     });
     pages.SendUsageReport(QStringLiteral("5"), QString(), QStringLiteral("4.036"));
-    ASSERT_TRUE(WaitFor([&] { return completions >= 2; }));
-    Settle(300);
+    ASSERT_TRUE(WaitUntil([&] { return completions >= 2; }));
+    Settle(std::chrono::milliseconds(300));
     EXPECT_EQ(completions, 2);
     EXPECT_EQ(state.AdShown, 1);
 }

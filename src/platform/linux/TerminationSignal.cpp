@@ -1,4 +1,4 @@
-#include "platform/TerminationSignal.h"
+#include "platform/linux/TerminationSignal.h"
 
 #include <QSocketNotifier>
 

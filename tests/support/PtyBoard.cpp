@@ -1,4 +1,4 @@
-#include "PtyBoard.h"
+#include "support/PtyBoard.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "platform/QtSerialLine.h"
+#include "platform/linux/QtSerialLine.h"
 
 #include <QFileInfo>
 

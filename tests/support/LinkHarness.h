@@ -7,8 +7,8 @@
 #include "link/LinkSearch.h"
 #include "link/SerialPort.h"
 #include "link/SerialTransport.h"
-#include "platform/LinuxHidrawBus.h"
-#include "platform/QtSerialLine.h"
+#include "platform/linux/LinuxHidrawBus.h"
+#include "platform/linux/QtSerialLine.h"
 #include "support/TempHome.h"
 
 #include <QStringList>

@@ -38,6 +38,8 @@ public:
     qint64 stopFlood();
 
     QString linkPath() const { return link_; }
+    // The board's end of the line, for a reader on the event loop (the benchmarks); -1 unplugged.
+    int master() const { return master_; }
 
 private:
     QString link_;

@@ -1,4 +1,4 @@
-#include "platform/XcbWindowService.h"
+#include "platform/linux/XcbWindowService.h"
 
 #include <QObject>
 #include <QSocketNotifier>

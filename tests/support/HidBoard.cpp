@@ -1,4 +1,4 @@
-#include "HidBoard.h"
+#include "support/HidBoard.h"
 
 #include <QElapsedTimer>
 

@@ -1,4 +1,4 @@
-#include "platform/QtHostResolver.h"
+#include "platform/linux/QtHostResolver.h"
 
 #include <QHostInfo>
 

@@ -1,4 +1,4 @@
-#include "platform/FileSync.h"
+#include "platform/linux/FileSync.h"
 
 #include <QFileInfo>
 

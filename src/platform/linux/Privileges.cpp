@@ -1,4 +1,4 @@
-#include "platform/Privileges.h"
+#include "platform/linux/Privileges.h"
 
 #include <unistd.h>
 

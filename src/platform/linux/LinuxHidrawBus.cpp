@@ -1,4 +1,4 @@
-#include "platform/LinuxHidrawBus.h"
+#include "platform/linux/LinuxHidrawBus.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "LinkHarness.h"
+#include "support/LinkHarness.h"
 
 LinkHarness::LinkHarness(const QStringList& serialDevices, platform::HidrawBus* bus) {
     state.Language = 1;
@@ -7,7 +7,7 @@ LinkHarness::LinkHarness(const QStringList& serialDevices, platform::HidrawBus* 
     realBus = std::make_unique<platform::LinuxHidrawBus>(sysfs(), devfs());
     const auto write = [this](const QString& message) { log->WriteLog(message); };
     serial = std::make_unique<SerialPort>(
-        state, line, SerialPortMap(serialDevices),
+        state, line, SerialPortMap(serialDevices, devfs()),
         [this](const QString& text) { messageBoxes << text; }, write);
     hid = std::make_unique<HidTransport>(state, bus ? *bus : *realBus, write);
     serialTransport = std::make_unique<SerialTransport>(state, *serial, [this] { return nowMs; });

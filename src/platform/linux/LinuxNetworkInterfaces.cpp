@@ -1,4 +1,4 @@
-#include "platform/NetworkInterfaces.h"
+#include "platform/linux/LinuxNetworkInterfaces.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "platform/AutostartEntries.h"
+#include "platform/linux/XdgAutostartEntries.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "platform/PciVideoControllers.h"
+#include "platform/linux/PciVideoControllers.h"
 
 extern "C" {
 #include <pci/pci.h>

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "link/SerialPortMap.h"
+#include "platform/AutostartEntries.h"
+#include "platform/HidrawBus.h"
+#include "platform/HostResolver.h"
+#include "platform/NetworkInterfaces.h"
+#include "platform/SerialLine.h"
+#include "platform/VideoControllers.h"
+#include "platform/WindowService.h"
+#include "web/BrowserView.h"
+
+#include <memory>
+
+// What the client reaches of the machine, each behind its interface. Each program's main builds
+// the Linux ones (app/linux/LinuxClientServices.h); a test puts its fakes in their place.
+struct ClientServices {
+    // The link: the serial device table, the serial devices and the hidraw tree.
+    SerialPortMap serialPorts{{}, QStringLiteral("/dev")};
+    std::unique_ptr<platform::SerialLine> serialLine;
+    std::unique_ptr<platform::HidrawBus> hidrawBus;
+    // The application check and the title capture.
+    std::unique_ptr<platform::WindowService> windows;
+    // The host check.
+    std::unique_ptr<platform::HostResolver> resolver;
+    // The video card watch.
+    std::unique_ptr<platform::VideoControllers> videoControllers;
+    // The device serial of the usage report.
+    std::unique_ptr<platform::NetworkInterfaces> networkInterfaces;
+    // The entry that starts the program at log-on.
+    std::unique_ptr<platform::AutostartEntries> autostart;
+    // The window's web view, WebBrowser1. Without one the usage report and the advertisement
+    // page are fetched without a screen.
+    BrowserView* browser = nullptr;
+};

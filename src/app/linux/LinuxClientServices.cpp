@@ -1,0 +1,35 @@
+#include "app/linux/LinuxClientServices.h"
+
+#include "platform/linux/LinuxHidrawBus.h"
+#include "platform/linux/LinuxNetworkInterfaces.h"
+#include "platform/linux/PciVideoControllers.h"
+#include "platform/linux/QtHostResolver.h"
+#include "platform/linux/QtSerialLine.h"
+#include "platform/linux/XcbWindowService.h"
+#include "platform/linux/XdgAutostartEntries.h"
+
+namespace {
+
+QString SysfsRoot(const Environment& env) {
+    return env.sysfsRoot.isEmpty() ? QStringLiteral("/sys") : env.sysfsRoot;
+}
+
+QString DevfsRoot(const Environment& env) {
+    return env.devfsRoot.isEmpty() ? QStringLiteral("/dev") : env.devfsRoot;
+}
+
+} // namespace
+
+ClientServices LinuxClientServices(const Environment& env) {
+    ClientServices services;
+    services.serialPorts = SerialPortMap(SerialPortMap::ParseList(env.serialPorts), DevfsRoot(env));
+    services.serialLine = std::make_unique<platform::QtSerialLine>();
+    services.hidrawBus = std::make_unique<platform::LinuxHidrawBus>(SysfsRoot(env), DevfsRoot(env));
+    services.windows = std::make_unique<platform::XcbWindowService>();
+    services.resolver = std::make_unique<platform::QtHostResolver>();
+    services.videoControllers = std::make_unique<platform::PciVideoControllers>(SysfsRoot(env));
+    services.networkInterfaces = std::make_unique<platform::LinuxNetworkInterfaces>();
+    services.autostart = std::make_unique<platform::XdgAutostartEntries>(
+        platform::XdgAutostartEntries::FolderFor(env.xdgConfigHome, env.userHome));
+    return services;
+}
