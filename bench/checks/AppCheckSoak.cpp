@@ -15,7 +15,7 @@
 #include "checks/AppLivenessCheck.h"
 #include "core/LogBox.h"
 #include "core/RunLog.h"
-#include "platform/XcbWindowService.h"
+#include "platform/linux/XcbWindowService.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

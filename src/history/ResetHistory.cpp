@@ -1,6 +1,6 @@
 #include "history/ResetHistory.h"
 
-#include "platform/FileSync.h"
+#include "platform/linux/FileSync.h"
 
 #include <QDir>
 #include <QFile>

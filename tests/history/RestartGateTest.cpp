@@ -2,7 +2,7 @@
 #include "HistoryFixtures.h"
 #include "core/TimeStamp.h"
 #include "platform/linux/LogindReboot.h"
-#include "platform/linux/PrivateBus.h"
+#include "support/PrivateBus.h"
 #include "platform/linux/ProcBootInfo.h"
 #include "platform/linux/ThreadedSync.h"
 

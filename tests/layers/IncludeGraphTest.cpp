@@ -16,7 +16,8 @@ namespace {
 const QHash<QString, int> kFloor = {
     {QStringLiteral("platform"), 0}, {QStringLiteral("core"), 1},   {QStringLiteral("config"), 2},
     {QStringLiteral("link"), 2},     {QStringLiteral("checks"), 2}, {QStringLiteral("web"), 2},
-    {QStringLiteral("app"), 3},      {QStringLiteral("ui"), 4},     {QStringLiteral("daemon"), 4},
+    {QStringLiteral("history"), 2},  {QStringLiteral("app"), 3},    {QStringLiteral("ui"), 4},
+    {QStringLiteral("daemon"), 4},
 };
 
 struct Include {

@@ -1,5 +1,5 @@
-#include "HidBoard.h"
-#include "LinkHarness.h"
+#include "support/HidBoard.h"
+#include "support/LinkHarness.h"
 #include "support/CountingHidrawBus.h"
 
 #include <QDir>

@@ -1,5 +1,5 @@
 #include "platform/linux/LogindReboot.h"
-#include "platform/linux/PrivateBus.h"
+#include "support/PrivateBus.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
