@@ -3,8 +3,9 @@
 // answers the probe and time-stamps every feed byte on arrival.
 //
 // Usage: brindlecove-bench-core-feed-gap [seconds after the link, default 180]
-#include "BenchPty.h"
 #include "app/ClientApp.h"
+#include "app/linux/LinuxClientServices.h"
+#include "support/PtyBoard.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -30,8 +31,9 @@ int main(int argc, char** argv) {
     QCoreApplication qtApp(argc, argv);
     const int seconds = argc > 1 ? std::max(2, std::atoi(argv[1])) : 180;
 
-    BenchPty board;
-    if (!board.ok()) {
+    QTemporaryDir home;
+    PtyBoard board(home.filePath(QStringLiteral("ttyBOARD")));
+    if (!board.plug()) {
         std::fprintf(stderr, "no pseudo-terminal\n");
         return 1;
     }
@@ -58,13 +60,12 @@ int main(int argc, char** argv) {
         }
     });
 
-    QTemporaryDir home;
     Environment env;
     env.home = home.path();
-    env.serialPorts = board.path();
+    env.serialPorts = board.linkPath();
     env.sysfsRoot = home.filePath(QStringLiteral("sys"));
     env.devfsRoot = home.filePath(QStringLiteral("dev"));
-    ClientApp app(env);
+    ClientApp app(env, LinuxClientServices(env));
     app.EndProgram = [] {};
     app.StartUp();
 
