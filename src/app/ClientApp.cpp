@@ -215,7 +215,7 @@ void ClientApp::StartUp() {
     if (settings_.checkMinimize() == 1 && view_)
         view_->minimize();
     QString shortcutProblem;
-    if (!env_.executablePath.isEmpty()) {
+    if (!env_.executablePath.isEmpty() && !env_.noAutostart) {
         platform::XdgAutostartEntries entries(
             platform::XdgAutostartEntries::FolderFor(env_.xdgConfigHome, env_.userHome));
         shortcutProblem = CreateStartupShortcut(entries, env_.executablePath, state_.Language);
@@ -234,7 +234,7 @@ void ClientApp::StartUp() {
     state_.State = StateNormal;
     // A default save that failed leaves Save to try again.
     settings_.setSaveEnabled(config_.startUpSaveFailed());
-    if (!env_.vendorHost.isEmpty()) {
+    if (!env_.vendorHost.isEmpty() && !env_.noReport) {
         if (!browser_) {
             ownBrowser_ = std::make_unique<NetworkBrowser>();
             browser_ = ownBrowser_.get();
