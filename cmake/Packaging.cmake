@@ -7,11 +7,11 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "${BRINDLECOVE_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "client of the Brindlecove USB hardware watchdog board")
 set(CPACK_PACKAGE_DESCRIPTION
-    "The board hard-resets an unattended PC, such as a mining rig, when nothing feeds it.
-This client finds the board (HID or serial), feeds it once a second and asks it
-to restart the PC when a check fails: a monitored window missing or hung, a
-host name that stops resolving, a video card that drops off, or a scheduled
-restart.
+    "The board hard-resets an unattended PC, such as a mining rig, when nothing
+feeds it. This client finds the board (HID or serial), feeds it once a second
+and asks it to restart the PC when a check fails: a monitored window missing
+or hung, a host name that stops resolving, a video card that drops off, or a
+scheduled restart.
 .
 brindlecove is the window; brindlecoved does the same without a display as a
 systemd service, which the package installs but does not enable.")

@@ -75,7 +75,7 @@ TEST_F(DebPackage, LintianFindsNoError) {
         GTEST_SKIP() << "lintian is not installed (Debian package lintian, in "
                         "scripts/packages-test.txt)";
     const ToolRun run = RunTool(QStringLiteral("lintian"),
-                                {"--fail-on", "error", "--no-tag-display-limit", Deb()}, 600000);
+                                {"--fail-on", "error", "--tag-display-limit", "0", Deb()}, 600000);
     // The warnings are left on record in the test's output.
     std::cout << run.said();
     EXPECT_EQ(run.exitCode, 0) << run.said();

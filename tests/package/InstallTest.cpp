@@ -100,8 +100,9 @@ TEST_P(InstalledCheck, PassesItsValidator) {
     env.insert(QStringLiteral("MANWIDTH"), QStringLiteral("80"));
     const ToolRun run = RunTool(QString::fromLatin1(c.tool), arguments, 60000, env);
     EXPECT_EQ(run.exitCode, 0) << run.said();
-    if (c.quiet)
+    if (c.quiet) {
         EXPECT_TRUE(run.errors.trimmed().isEmpty()) << run.errors.toStdString();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
