@@ -5,9 +5,12 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
+#include <QTcpServer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 namespace {
 
@@ -172,5 +175,92 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ProgramCase{"Service", "brindlecoved", {}},
                       ProgramCase{"Window", "brindlecove", {"--no-webview", "--no-autostart"}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A user made for the test, with its home in a temporary folder; removed with its home after.
+class TestUser {
+public:
+    TestUser() : name_(QStringLiteral("bctry%1").arg(::getpid())) {
+        QFile::setPermissions(homes_.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                 QFileDevice::ExeOwner | QFileDevice::ReadOther |
+                                                 QFileDevice::ExeOther);
+        made_ = RunTool(QStringLiteral("useradd"),
+                        {"--create-home", "--home-dir", home(), "--shell", "/bin/sh", name_})
+                    .exitCode == 0;
+    }
+    ~TestUser() {
+        if (made_)
+            RunTool(QStringLiteral("userdel"), {"--remove", name_});
+    }
+    bool made() const { return made_; }
+    QString name() const { return name_; }
+    QString home() const { return homes_.filePath(name_); }
+
+private:
+    QTemporaryDir homes_;
+    QString name_;
+    bool made_ = false;
+};
+
+// The web view's helper processes of one user, with their command lines.
+QStringList WebEngineProcesses(const QString& user) {
+    const ToolRun run = RunTool(QStringLiteral("ps"), {"-u", user, "-o", "args="}, 10000);
+    QStringList found;
+    for (const QString& line : QString::fromLocal8Bit(run.output).split(QLatin1Char('\n')))
+        if (line.contains(QLatin1String("QtWebEngineProcess")))
+            found << line;
+    return found;
+}
+
+// A normal user starts the installed window with no home option: its files land in its own XDG
+// folders, the web view's processes run with Chromium's sandbox, and the program folder stays
+// as installed.
+TEST_F(Installed, NormalUserRunsTheInstalledWindow) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "making a user for the test needs root";
+    TestUser user;
+    ASSERT_TRUE(user.made());
+    QFile::setPermissions(prefix_->path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                               QFileDevice::ExeOwner | QFileDevice::ReadOther |
+                                               QFileDevice::ExeOther);
+    QTcpServer closed; // the vendor's server: a port that refuses
+    closed.listen(QHostAddress::LocalHost, 0);
+    const QString vendorHost = QStringLiteral("127.0.0.1:") + QString::number(closed.serverPort());
+    closed.close();
+
+    QStringList environment{
+        QStringLiteral("HOME=") + user.home(), QStringLiteral("USER=") + user.name(),
+        QStringLiteral("PATH=/usr/bin:/bin"), QStringLiteral("ASAN_OPTIONS=detect_leaks=0"),
+        QStringLiteral("BRINDLECOVE_VENDOR_HOST=") + vendorHost};
+    const QString display = qEnvironmentVariable("BRINDLECOVE_TEST_DISPLAY");
+    environment << (display.isEmpty() ? QStringLiteral("QT_QPA_PLATFORM=offscreen")
+                                      : QStringLiteral("DISPLAY=") + display);
+    QProcess window;
+    window.setProcessChannelMode(QProcess::MergedChannels);
+    window.start(
+        QStringLiteral("setpriv"),
+        QStringList{"--reuid", user.name(), "--regid", user.name(), "--init-groups", "env", "-i"} +
+            environment + QStringList{Path(QStringLiteral("bin/brindlecove"))});
+    ASSERT_TRUE(window.waitForStarted(10000));
+    const QString runLog = user.home() + QStringLiteral("/.local/state/brindlecove/RunLog.txt");
+    const bool started = ServiceHarness::waitFor(
+        [&] {
+            QFile log(runLog);
+            return window.state() != QProcess::Running ||
+                   (log.open(QIODevice::ReadOnly) && log.readAll().contains("系统开机!") &&
+                    !WebEngineProcesses(user.name()).isEmpty());
+        },
+        60000);
+    const QStringList helpers = WebEngineProcesses(user.name());
+    window.terminate();
+    window.waitForFinished(20000);
+    ASSERT_TRUE(started) << window.readAll().toStdString();
+    for (const QString& helper : helpers)
+        EXPECT_FALSE(helper.contains(QLatin1String("--no-sandbox"))) << helper.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(user.home() + QStringLiteral("/.config/brindlecove/config.inf")));
+    EXPECT_TRUE(
+        QFileInfo::exists(user.home() + QStringLiteral("/.config/autostart/brindlecove.desktop")));
+    EXPECT_EQ(FilesUnder(Path(QStringLiteral("bin"))),
+              QStringList({QStringLiteral("brindlecove"), QStringLiteral("brindlecoved")}));
+}
 
 } // namespace
