@@ -27,7 +27,11 @@ Environment MakeEnvironment(Face face, const CommandLine& commandLine,
     LocationFacts facts;
     facts.homeOption = OptionOr(commandLine.home, variable, "BRINDLECOVE_HOME");
     facts.programFolder = program.folder;
-    facts.programFolderWritable = QFileInfo(program.folder).isWritable();
+    // The system's program folders are never a portable copy, though root may write into them.
+    const bool systemFolder = QStringList{QStringLiteral("/usr/bin"),
+                                          QStringLiteral("/usr/local/bin"), QStringLiteral("/bin")}
+                                  .contains(QDir::cleanPath(program.folder));
+    facts.programFolderWritable = !systemFolder && QFileInfo(program.folder).isWritable();
     facts.configInProgramFolder =
         QFileInfo::exists(QDir(program.folder).filePath(QStringLiteral("config.inf")));
     facts.xdgConfigHome = variable("XDG_CONFIG_HOME");

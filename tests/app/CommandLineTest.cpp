@@ -162,6 +162,21 @@ TEST(ProgramEnvironment, ProcessVariableSetToNothingIsEmptyNotNull) {
     qunsetenv("BRINDLECOVE_TEST_SET");
 }
 
+// Root can write /usr/bin, yet an installed copy keeps its files in the XDG folders there too.
+TEST(ProgramEnvironment, SystemProgramFolderIsNeverAPortableCopy) {
+    TempHome user;
+    const QMap<QString, QString> variables{{"HOME", user.path()}};
+    const VariableLookup lookup = [&variables](const char* name) {
+        return variables.value(QString::fromLatin1(name));
+    };
+    for (const char* folder : {"/usr/bin", "/usr/local/bin/", "/bin"}) {
+        const Environment env =
+            MakeEnvironment(Face::Window, Parse(Face::Window, {}), lookup,
+                            {folder, QString::fromLatin1(folder) + "/p", "rig7"});
+        EXPECT_EQ(env.configFile, user.file(".config/brindlecove/config.inf")) << folder;
+    }
+}
+
 // The service writes no autostart entry anyway; the option is taken by both all the same.
 TEST(ProgramEnvironment, NoAutostartIsTakenByBothFaces) {
     TempHome program;
