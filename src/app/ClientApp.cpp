@@ -184,7 +184,7 @@ void ClientApp::StartUp() {
     if (settings_.checkMinimize() == 1 && view_)
         view_->minimize();
     QString shortcutProblem;
-    if (!env_.executablePath.isEmpty() && services_.autostart)
+    if (!env_.executablePath.isEmpty() && !env_.noAutostart && services_.autostart)
         shortcutProblem =
             CreateStartupShortcut(*services_.autostart, env_.executablePath, state_.Language);
     applyLanguageTable(true);
@@ -201,7 +201,7 @@ void ClientApp::StartUp() {
     state_.State = StateNormal;
     // A default save that failed leaves Save to try again.
     settings_.setSaveEnabled(config_.startUpSaveFailed());
-    if (!env_.vendorHost.isEmpty()) {
+    if (!env_.vendorHost.isEmpty() && !env_.noReport) {
         if (!browser_) {
             ownBrowser_ = std::make_unique<NetworkBrowser>();
             browser_ = ownBrowser_.get();

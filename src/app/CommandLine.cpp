@@ -51,7 +51,15 @@ CommandLine ParseCommandLine(Face face, const QStringList& arguments) {
     const QCommandLineOption noWebView(
         QStringLiteral("no-webview"),
         QStringLiteral("No web view in the window (BRINDLECOVE_NO_WEBVIEW=1)."));
-    parser.addOptions({help, version, home, serialPorts, sysfs, devfs, language, checkConfig});
+    const QCommandLineOption noAutostart(
+        QStringLiteral("no-autostart"),
+        QStringLiteral("Write no autostart entry (the service never writes one)."));
+    const QCommandLineOption noReport(
+        QStringLiteral("no-report"),
+        QStringLiteral("Send no usage report and show no vendor page (also "
+                       "BRINDLECOVE_VENDOR_HOST set to nothing)."));
+    parser.addOptions({help, version, home, serialPorts, sysfs, devfs, language, checkConfig,
+                       noAutostart, noReport});
     if (face == Face::Window)
         parser.addOption(noWebView);
 
@@ -104,5 +112,7 @@ CommandLine ParseCommandLine(Face face, const QStringList& arguments) {
         result.devfsRoot = parser.value(devfs);
     result.noWebView = face == Face::Window && parser.isSet(noWebView);
     result.checkConfig = parser.isSet(checkConfig);
+    result.noAutostart = parser.isSet(noAutostart);
+    result.noReport = parser.isSet(noReport);
     return result;
 }

@@ -23,6 +23,8 @@ struct CommandLine {
     std::optional<QString> sysfsRoot;
     std::optional<QString> devfsRoot;
     bool noWebView = false;
+    bool noAutostart = false;
+    bool noReport = false;
     std::optional<std::uint8_t> language; // 1 Chinese, 0 English
     bool checkConfig = false;
 };

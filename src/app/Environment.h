@@ -26,6 +26,10 @@ struct Environment {
     // The vendor's web server, host or host:port: BRINDLECOVE_VENDOR_HOST, else the built-in one.
     // Empty (tests): no usage report and no advertisement page.
     QString vendorHost;
+    // --no-report, or BRINDLECOVE_VENDOR_HOST set to nothing: no usage report, no vendor page.
+    bool noReport = false;
+    // --no-autostart: no autostart entry is written (a try-out leaves the session as it was).
+    bool noAutostart = false;
     // BRINDLECOVE_NO_WEBVIEW=1: no web view in the window; the usage report and the page
     // request still go out, without a screen.
     bool noWebView = false;

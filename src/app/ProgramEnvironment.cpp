@@ -14,13 +14,24 @@ QString OptionOr(const std::optional<QString>& option, const VariableLookup& var
 
 } // namespace
 
+QString EnvironmentVariable(const char* name) {
+    if (!qEnvironmentVariableIsSet(name))
+        return {};
+    const QString value = qEnvironmentVariable(name);
+    return value.isNull() ? QStringLiteral("") : value;
+}
+
 Environment MakeEnvironment(Face face, const CommandLine& commandLine,
                             const VariableLookup& variable, const ProgramFacts& program) {
     Environment env;
     LocationFacts facts;
     facts.homeOption = OptionOr(commandLine.home, variable, "BRINDLECOVE_HOME");
     facts.programFolder = program.folder;
-    facts.programFolderWritable = QFileInfo(program.folder).isWritable();
+    // The system's program folders are never a portable copy, though root may write into them.
+    const bool systemFolder = QStringList{QStringLiteral("/usr/bin"),
+                                          QStringLiteral("/usr/local/bin"), QStringLiteral("/bin")}
+                                  .contains(QDir::cleanPath(program.folder));
+    facts.programFolderWritable = !systemFolder && QFileInfo(program.folder).isWritable();
     facts.configInProgramFolder =
         QFileInfo::exists(QDir(program.folder).filePath(QStringLiteral("config.inf")));
     facts.xdgConfigHome = variable("XDG_CONFIG_HOME");
@@ -39,9 +50,14 @@ Environment MakeEnvironment(Face face, const CommandLine& commandLine,
     env.serialPorts = OptionOr(commandLine.serialPorts, variable, "BRINDLECOVE_SERIAL_PORTS");
     env.sysfsRoot = OptionOr(commandLine.sysfsRoot, variable, "BRINDLECOVE_SYSFS");
     env.devfsRoot = OptionOr(commandLine.devfsRoot, variable, "BRINDLECOVE_DEVFS");
+    // Set to nothing switches the report off; not set at all means the built-in host.
     env.vendorHost = variable("BRINDLECOVE_VENDOR_HOST");
-    if (env.vendorHost.isEmpty())
+    env.noReport = commandLine.noReport || (!env.vendorHost.isNull() && env.vendorHost.isEmpty());
+    if (env.noReport)
+        env.vendorHost.clear();
+    else if (env.vendorHost.isEmpty())
         env.vendorHost = QStringLiteral(BRINDLECOVE_VENDOR_HOST);
+    env.noAutostart = commandLine.noAutostart;
     env.noWebView = face == Face::Service || commandLine.noWebView ||
                     variable("BRINDLECOVE_NO_WEBVIEW") == QLatin1String("1");
     env.language = commandLine.language.value_or(1);

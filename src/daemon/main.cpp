@@ -34,10 +34,10 @@ int main(int argc, char** argv) {
         return commandLine.exitCode;
     }
     // The only place that reads the environment.
-    const Environment env = MakeEnvironment(
-        Face::Service, commandLine, [](const char* name) { return qEnvironmentVariable(name); },
-        {QCoreApplication::applicationDirPath(), QCoreApplication::applicationFilePath(),
-         QSysInfo::machineHostName()});
+    const Environment env =
+        MakeEnvironment(Face::Service, commandLine, EnvironmentVariable,
+                        {QCoreApplication::applicationDirPath(),
+                         QCoreApplication::applicationFilePath(), QSysInfo::machineHostName()});
     if (commandLine.checkConfig) {
         QTextStream out(stdout);
         return CheckConfigCommand(env, out);

@@ -19,8 +19,7 @@ namespace {
 
 // The only place that reads the environment.
 Environment ReadEnvironment(const CommandLine& commandLine) {
-    return MakeEnvironment(Face::Window, commandLine,
-                           [](const char* name) { return qEnvironmentVariable(name); },
+    return MakeEnvironment(Face::Window, commandLine, EnvironmentVariable,
                            {QCoreApplication::applicationDirPath(),
                             QCoreApplication::applicationFilePath(), QSysInfo::machineHostName()});
 }

@@ -108,6 +108,89 @@ TEST(ProgramEnvironment, OptionBeatsItsVariable) {
     EXPECT_TRUE(service.executablePath.isEmpty()) << "systemd starts the service, not autostart";
 }
 
+struct ReportCase {
+    const char* name;
+    QStringList arguments;
+    std::optional<QString> vendorVariable; // nullopt: not set at all
+    bool noReport;
+    const char* vendorHost;
+};
+
+void PrintTo(const ReportCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ReportSwitch : public ::testing::TestWithParam<ReportCase> {};
+
+// Set to nothing is not the same as not set: the first switches the report off.
+TEST_P(ReportSwitch, OptionAndVariableDecideTheVendorHost) {
+    const ReportCase& c = GetParam();
+    TempHome program;
+    const VariableLookup lookup = [&c](const char* name) {
+        return QLatin1String(name) == QLatin1String("BRINDLECOVE_VENDOR_HOST") && c.vendorVariable
+                   ? *c.vendorVariable
+                   : QString();
+    };
+    for (Face face : {Face::Window, Face::Service}) {
+        const Environment env = MakeEnvironment(face, Parse(face, c.arguments), lookup,
+                                                {program.path(), program.file("p"), "rig7"});
+        EXPECT_EQ(env.noReport, c.noReport);
+        EXPECT_EQ(env.vendorHost, QString::fromLatin1(c.vendorHost));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , ReportSwitch,
+    ::testing::Values(
+        ReportCase{"NotSetMeansTheBuiltInHost", {}, std::nullopt, false, BRINDLECOVE_VENDOR_HOST},
+        ReportCase{"SetToAHost", {}, QStringLiteral("vendor:81"), false, "vendor:81"},
+        ReportCase{"SetToNothingMeansNone", {}, QStringLiteral(""), true, ""},
+        ReportCase{"OptionBeatsAHost", {"--no-report"}, QStringLiteral("vendor:81"), true, ""},
+        ReportCase{"OptionAlone", {"--no-report"}, std::nullopt, true, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// main's lookup keeps the difference that the vendor host depends on.
+TEST(ProgramEnvironment, ProcessVariableSetToNothingIsEmptyNotNull) {
+    qputenv("BRINDLECOVE_TEST_EMPTY", "");
+    qunsetenv("BRINDLECOVE_TEST_UNSET");
+    qputenv("BRINDLECOVE_TEST_SET", "a:1");
+    EXPECT_FALSE(EnvironmentVariable("BRINDLECOVE_TEST_EMPTY").isNull());
+    EXPECT_TRUE(EnvironmentVariable("BRINDLECOVE_TEST_EMPTY").isEmpty());
+    EXPECT_TRUE(EnvironmentVariable("BRINDLECOVE_TEST_UNSET").isNull());
+    EXPECT_EQ(EnvironmentVariable("BRINDLECOVE_TEST_SET"), QStringLiteral("a:1"));
+    qunsetenv("BRINDLECOVE_TEST_EMPTY");
+    qunsetenv("BRINDLECOVE_TEST_SET");
+}
+
+// Root can write /usr/bin, yet an installed copy keeps its files in the XDG folders there too.
+TEST(ProgramEnvironment, SystemProgramFolderIsNeverAPortableCopy) {
+    TempHome user;
+    const QMap<QString, QString> variables{{"HOME", user.path()}};
+    const VariableLookup lookup = [&variables](const char* name) {
+        return variables.value(QString::fromLatin1(name));
+    };
+    for (const char* folder : {"/usr/bin", "/usr/local/bin/", "/bin"}) {
+        const Environment env =
+            MakeEnvironment(Face::Window, Parse(Face::Window, {}), lookup,
+                            {folder, QString::fromLatin1(folder) + "/p", "rig7"});
+        EXPECT_EQ(env.configFile, user.file(".config/brindlecove/config.inf")) << folder;
+    }
+}
+
+// The service writes no autostart entry anyway; the option is taken by both all the same.
+TEST(ProgramEnvironment, NoAutostartIsTakenByBothFaces) {
+    TempHome program;
+    for (Face face : {Face::Window, Face::Service}) {
+        const Environment env = MakeEnvironment(face, Parse(face, {"--no-autostart"}),
+                                                [](const char*) { return QString(); },
+                                                {program.path(), program.file("p"), "rig7"});
+        EXPECT_TRUE(env.noAutostart);
+        EXPECT_FALSE(MakeEnvironment(face, Parse(face, {}), [](const char*) { return QString(); },
+                                     {program.path(), program.file("p"), "rig7"})
+                         .noAutostart);
+    }
+}
+
 // An installed copy: the program folder cannot be written and holds no config.inf. A folder that
 // is not there stands for it, since root may write into any folder that is.
 TEST(ProgramEnvironment, InstalledCopyMakesItsXdgFolders) {

@@ -84,8 +84,9 @@ TEST(ServiceBuild, UnitFilePassesSystemdVerify) {
     copy.close();
 
     int exitCode = -1;
-    const QByteArray said =
-        RunProgram(QStringLiteral("systemd-analyze"), {"verify", copy.fileName()}, &exitCode);
+    // Its man page is there once installed, not in the build tree.
+    const QByteArray said = RunProgram(QStringLiteral("systemd-analyze"),
+                                       {"verify", "--man=no", copy.fileName()}, &exitCode);
     EXPECT_EQ(exitCode, 0) << said.toStdString();
     EXPECT_TRUE(said.trimmed().isEmpty()) << said.toStdString();
     for (const char* line :

@@ -24,6 +24,8 @@ ServiceHarness::~ServiceHarness() {
 }
 
 QString ServiceHarness::Program(const char* name) {
+    if (name[0] == '/') // an installed copy
+        return QString::fromLocal8Bit(name);
     return qEnvironmentVariable("BRINDLECOVE_BUILD_DIR") + QLatin1Char('/') +
            QString::fromLatin1(name);
 }

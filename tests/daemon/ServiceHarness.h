@@ -16,6 +16,7 @@ public:
     ServiceHarness();
     ~ServiceHarness();
 
+    // A program of this build by its name, or any program by its absolute path.
     static QString Program(const char* name);
 
     // Extra variables (NOTIFY_SOCKET) go in before start.

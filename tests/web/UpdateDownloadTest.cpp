@@ -161,10 +161,10 @@ TEST(UpdateDownload, LargeFileGoesToDiskPieceByPieceWithMemoryBounded) {
         [&](const QString& line) { logLines << line; });
 
     ASSERT_TRUE(download.Start());
-    ASSERT_TRUE(WaitFor([&] { return server.sent() > 0; }));
+    ASSERT_TRUE(WaitUntil([&] { return server.sent() > 0; }));
     // Held: nothing here reads for a while, or until the server could send the whole file.
     server.WaitSent(kSize, 2000);
-    ASSERT_TRUE(WaitFor([&] { return !download.Running(); }, 120000));
+    ASSERT_TRUE(WaitUntil([&] { return !download.Running(); }, std::chrono::minutes(2)));
 
     // Qt's network thread may run a few pieces ahead of the reply's limit, never the whole file.
     EXPECT_LE(download.LargestHeld(), 4 * UpdateDownload::kPieceBytes);
@@ -201,7 +201,7 @@ TEST(UpdateDownload, FileThatCannotGrowEndsDownloadWithItsReason) {
     small.rlim_cur = 4 * 1024 * 1024;
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
     const bool started = download.Start();
-    const bool ended = WaitFor([&] { return !download.Running(); });
+    const bool ended = WaitUntil([&] { return !download.Running(); });
     ::setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, savedHandler);
 

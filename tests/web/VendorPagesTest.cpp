@@ -108,11 +108,11 @@ TEST_P(VendorPagesLongAnswer, ConnectionDroppedAfterLittleAndAdPageStillOnce) {
     pages.SendUsageReport(QStringLiteral("5"), QString(), QStringLiteral("4.036"));
     // Stops a client that reads on without end long before it could hurt the test machine.
     constexpr qint64 kGivenUp = 256 * 1024 * 1024;
-    WaitFor([&] {
+    WaitUntil([&] {
         return (server.requests().size() >= 2 && server.dropped() >= c.dropped) ||
                server.sent() > kGivenUp;
     });
-    Settle(500);
+    Settle(std::chrono::milliseconds(500));
 
     EXPECT_EQ(server.dropped(), c.dropped);
     // What the client could have taken in: the 64 KB it reads, and what the kernel's socket
