@@ -1,5 +1,6 @@
 #include "app/ClientApp.h"
 
+#include "app/RestartSafety.h"
 #include "app/TitleCapture.h"
 #include "checks/AppLivenessCheck.h"
 #include "checks/HostCheck.h"
@@ -60,6 +61,15 @@ ClientApp::ClientApp(Environment env, Clock clock, QObject* parent)
     connect(&timer2_, &QTimer::timeout, this, &ClientApp::Timer2Tick);
     connect(&timer3_, &QTimer::timeout, this, &ClientApp::Timer3Tick);
     buildLink();
+    // Restart safety: every reset passes its gate.
+    safety_ = std::make_unique<RestartSafety>(state_, runLog_, *link_, *serialPort_,
+                                              config_.filePath(), env_.extraOptions, clock_,
+                                              [this](const QString& text, bool alarm) {
+                                                  if (view_) {
+                                                      view_->setStatusText(text);
+                                                      view_->setStatusAlarm(alarm);
+                                                  }
+                                              });
     buildChecks();
     // Save ends a title capture by turning the AutoGet colour back.
     connect(&settings_, &SettingsControls::autoGetGreenChanged, this, [this](bool green) {
@@ -118,7 +128,7 @@ void ClientApp::buildChecks() {
     setHostResolver(std::make_unique<platform::QtHostResolver>());
     videoWatch_ = std::make_unique<VideoCardWatch>(state_, runLog_, *videoControllers_);
     supervision_ = std::make_unique<SupervisionTick>(
-        state_, runLog_, *link_,
+        state_, runLog_, safety_->tickSender(),
         SupervisionTick::Hooks{
             [this] { RefreshStatus(); },
             [this](std::uint8_t logFlag) {
@@ -126,7 +136,10 @@ void ClientApp::buildChecks() {
                     appCheck_->AppCheck(logFlag);
             },
             [this](std::uint8_t logFlag) { hostCheck_->CheckLink(logFlag); },
-            [this] { EndProgram(); },
+            [this] {
+                if (safety_->scheduleEnds()) // not while a dry run, budget or reboot keeps it
+                    EndProgram();
+            },
         });
     setWindowService(std::make_unique<platform::XcbWindowService>());
 }
@@ -136,13 +149,13 @@ void ClientApp::setWindowService(std::unique_ptr<platform::WindowService> window
     titleCapture_.reset();
     appCheck_.reset();
     windows_ = std::move(windows);
-    appCheck_ = std::make_unique<AppLivenessCheck>(state_, runLog_, *windows_,
-                                                   [this] { RequestRestart(); });
+    appCheck_ = std::make_unique<AppLivenessCheck>(
+        state_, runLog_, *windows_, [this] { safety_->CheckFailed(StateAppStopped); });
     titleCapture_ = std::make_unique<TitleCapture>(
         state_, *windows_,
         TitleCapture::View{
             [this] { return view_ ? view_->nativeWindowId() : 0u; },
-            [] { return WindowCaption(); },
+            [this] { return safety_->caption(WindowCaption()); },
             [this](const QString& title) { settings_.setTextAppname(title); },
             [this](const QString& text) { showStatus(text); },
             [this](bool green) { settings_.setAutoGetGreen(green); },
@@ -159,12 +172,12 @@ void ClientApp::setWindowService(std::unique_ptr<platform::WindowService> window
 void ClientApp::setHostResolver(std::unique_ptr<platform::HostResolver> resolver) {
     hostCheck_.reset();
     resolver_ = std::move(resolver);
-    hostCheck_ =
-        std::make_unique<HostCheck>(state_, runLog_, *resolver_, [this] { RequestRestart(); });
+    hostCheck_ = std::make_unique<HostCheck>(state_, runLog_, *resolver_,
+                                             [this] { safety_->CheckFailed(StateHostLost); });
 }
 
 void ClientApp::RequestRestart() {
-    supervision_->RequestRestart();
+    safety_->CheckFailed(static_cast<StateCode>(state_.State));
 }
 
 void ClientApp::CommandTestAppClick() {
@@ -172,7 +185,7 @@ void ClientApp::CommandTestAppClick() {
 }
 
 void ClientApp::CommandTestLinkClick() {
-    hostCheck_->CheckLink(1);
+    hostCheck_->CheckLink(1, safety_->TestButtonRunning());
 }
 
 void ClientApp::CommandVideoCardListClick() {
@@ -184,7 +197,7 @@ void ClientApp::CommandAutoGetClick() {
 }
 
 void ClientApp::Command1Click() {
-    link_->Command1Click();
+    safety_->ResetNow();
 }
 
 void ClientApp::setView(ClientView& view) {
@@ -205,7 +218,7 @@ void ClientApp::StartUp() {
     state_.LogStarted = 0;
     state_.LinkLogged = 0;
     if (view_)
-        view_->setWindowCaption(WindowCaption());
+        view_->setWindowCaption(safety_->caption(WindowCaption()));
     // Sent with the usage report at the end; never stops start-up (no adapter gives "5").
     const DeviceSerial deviceSerial = ComputeDeviceSerial(*networkInterfaces_);
     const QString versionText = VersionText();
@@ -223,6 +236,7 @@ void ClientApp::StartUp() {
     applyLanguageTable(true);
     state_.LastBootText = RunTimeDisplay::LastBootText(state_.Language, clock_());
     runLog_.WriteLog(Tr(state_, "系统开机!", "System startup!"));
+    safety_->Start(); // the previous run's line, then the start record
     // What the steps before the first log line could not do.
     for (const QString& problem : {deviceSerial.LogText(state_.Language), shortcutProblem}) {
         if (!problem.isEmpty())
@@ -254,12 +268,14 @@ void ClientApp::ShutDown() {
     tmrComm_.stop();
     timer2_.stop();
     timer3_.stop();
+    safety_->End();    // the end record of a clean end
     link_->ShutDown(); // the port and the HID handle
 }
 
 void ClientApp::ReloadConfig() {
     runLog_.WriteLog(Tr(state_, "重新读取设置文件", "Reading the settings file again"));
     config_.LoadConfig();
+    safety_->Reload();
     RefreshStatus();
 }
 
@@ -300,6 +316,7 @@ void ClientApp::TMRCommTick() {
 
 void ClientApp::Timer2Tick() {
     supervision_->Tick();
+    safety_->Tick();
 }
 
 void ClientApp::Timer3Tick() {
@@ -316,8 +333,7 @@ void ClientApp::applyLanguageTable(bool startUpOnlyRows) {
 }
 
 void ClientApp::showStatus(const QString& text) {
-    if (view_)
-        view_->setStatusText(text);
+    safety_->ShowStatus(text); // DRY RUN and a held-back restart go on top
 }
 
 void ClientApp::tellUser(const QString& message) {
