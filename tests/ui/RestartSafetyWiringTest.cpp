@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -105,7 +106,15 @@ struct RestartSafetyWiring : ::testing::Test {
         app = std::make_unique<ClientApp>(env);
         app->EndProgram = [this] { ++ended; };
         window = std::make_unique<FrmSerial>(*app);
+        // The link writes this line right before the byte, in the same call: the history as it
+        // stands then is what the board's reset would leave, whatever the thread timing.
+        auto* box = window->findChild<QPlainTextEdit*>(QStringLiteral("Text_log"));
+        QObject::connect(box, &QPlainTextEdit::textChanged, box, [this, box] {
+            if (!atResetLine && box->toPlainText().endsWith(QStringLiteral("System Restart...\n")))
+                atResetLine = home.read("ResetHistory.jsonl");
+        });
     }
+    std::optional<QByteArray> atResetLine;
 
     QString historyPath() const { return home.file(QStringLiteral("ResetHistory.jsonl")); }
     QList<HistoryRecord> history() const { return Records(home.read("ResetHistory.jsonl")); }
@@ -168,6 +177,9 @@ TEST_P(EveryResetKind, RecordIsOnTheDiskWhenTheBoardSeesTheResetByte) {
 
     const QList<HistoryRecord> atReset = Records(witness.historyAtReset());
     ASSERT_FALSE(atReset.isEmpty()) << "nothing on the disk when the byte arrived";
+    ASSERT_TRUE(atResetLine.has_value());
+    EXPECT_EQ(Records(*atResetLine).size(), atReset.size())
+        << "the record is on the disk before the byte goes out";
     const HistoryRecord& record = atReset.last();
     EXPECT_EQ(record.kind, HistoryKind::Reset);
     EXPECT_EQ(record.reason.asked, row.asked);
