@@ -1,6 +1,7 @@
 #include "app/CheckConfigCommand.h"
 
 #include "config/ConfigCheck.h"
+#include "history/ExtraSettings.h"
 
 #include <QDir>
 
@@ -12,5 +13,10 @@ int CheckConfigCommand(const Environment& env, QTextStream& out) {
     out << path << '\n' << result.report;
     if (!result.report.endsWith(QLatin1Char('\n')))
         out << '\n';
-    return result.sound ? 0 : 1;
+    // The settings beyond config.inf, with the command line's on top.
+    const QString extraPath = ExtraSettingsPath(path);
+    const ExtraSettingsLoad extra =
+        MergeExtraSettings(LoadExtraSettings(extraPath), env.extraOptions);
+    out << ExtraSettingsReport(extraPath, extra);
+    return result.sound && extra.problems.isEmpty() ? 0 : 1;
 }

@@ -1,5 +1,6 @@
 #include "app/ClientApp.h"
 
+#include "app/RestartSafety.h"
 #include "app/TitleCapture.h"
 #include "checks/AppLivenessCheck.h"
 #include "checks/HostCheck.h"
@@ -47,6 +48,18 @@ ClientApp::ClientApp(Environment env, ClientServices services, Clock clock, QObj
     connect(&timer2_, &QTimer::timeout, this, &ClientApp::Timer2Tick);
     connect(&timer3_, &QTimer::timeout, this, &ClientApp::Timer3Tick);
     buildLink();
+    // Restart safety: every reset passes its gate.
+    safety_ = std::make_unique<RestartSafety>(state_, runLog_, *link_, *serialPort_,
+                                              config_.filePath(), env_.extraOptions, clock_,
+                                              [this](const QString& text, bool alarm) {
+                                                  if (view_) {
+                                                      view_->setStatusText(text);
+                                                      view_->setStatusAlarm(alarm);
+                                                  }
+                                              });
+    // brindlecove.ini can switch these on too; the command line only ever adds to it.
+    env_.noAutostart = env_.noAutostart || safety_->settings().noAutostart;
+    env_.noReport = env_.noReport || safety_->settings().noReport;
     buildChecks();
     // Save ends a title capture by turning the AutoGet colour back.
     connect(&settings_, &SettingsControls::autoGetGreenChanged, this, [this](bool green) {
@@ -99,10 +112,10 @@ void ClientApp::buildLink() {
 void ClientApp::buildChecks() {
     EndProgram = [] { platform::EndProcessNow(0); };
     hostCheck_ = std::make_unique<HostCheck>(state_, runLog_, *services_.resolver,
-                                             [this] { RequestRestart(); });
+                                             [this] { safety_->CheckFailed(StateHostLost); });
     videoWatch_ = std::make_unique<VideoCardWatch>(state_, runLog_, *services_.videoControllers);
     supervision_ = std::make_unique<SupervisionTick>(
-        state_, runLog_, *link_,
+        state_, runLog_, safety_->tickSender(),
         SupervisionTick::Hooks{
             [this] { RefreshStatus(); },
             [this](std::uint8_t logFlag) {
@@ -110,15 +123,18 @@ void ClientApp::buildChecks() {
                     appCheck_->AppCheck(logFlag);
             },
             [this](std::uint8_t logFlag) { hostCheck_->CheckLink(logFlag); },
-            [this] { EndProgram(); },
+            [this] {
+                if (safety_->scheduleEnds()) // not while a dry run, budget or reboot keeps it
+                    EndProgram();
+            },
         });
-    appCheck_ = std::make_unique<AppLivenessCheck>(state_, runLog_, *services_.windows,
-                                                   [this] { RequestRestart(); });
+    appCheck_ = std::make_unique<AppLivenessCheck>(
+        state_, runLog_, *services_.windows, [this] { safety_->CheckFailed(StateAppStopped); });
     titleCapture_ = std::make_unique<TitleCapture>(
         state_, *services_.windows,
         TitleCapture::View{
             [this] { return view_ ? view_->nativeWindowId() : 0u; },
-            [] { return WindowCaption(); },
+            [this] { return safety_->caption(WindowCaption()); },
             [this](const QString& title) { settings_.setTextAppname(title); },
             [this](const QString& text) { showStatus(text); },
             [this](bool green) { settings_.setAutoGetGreen(green); },
@@ -133,7 +149,7 @@ void ClientApp::buildChecks() {
 }
 
 void ClientApp::RequestRestart() {
-    supervision_->RequestRestart();
+    safety_->CheckFailed(static_cast<StateCode>(state_.State));
 }
 
 void ClientApp::CommandTestAppClick() {
@@ -141,7 +157,7 @@ void ClientApp::CommandTestAppClick() {
 }
 
 void ClientApp::CommandTestLinkClick() {
-    hostCheck_->CheckLink(1);
+    hostCheck_->CheckLink(1, safety_->TestButtonRunning());
 }
 
 void ClientApp::CommandVideoCardListClick() {
@@ -153,7 +169,7 @@ void ClientApp::CommandAutoGetClick() {
 }
 
 void ClientApp::Command1Click() {
-    link_->Command1Click();
+    safety_->ResetNow();
 }
 
 void ClientApp::setView(ClientView& view) {
@@ -174,7 +190,7 @@ void ClientApp::StartUp() {
     state_.LogStarted = 0;
     state_.LinkLogged = 0;
     if (view_)
-        view_->setWindowCaption(WindowCaption());
+        view_->setWindowCaption(safety_->caption(WindowCaption()));
     // Sent with the usage report at the end; never stops start-up (no adapter gives "5").
     const DeviceSerial deviceSerial = ComputeDeviceSerial(*services_.networkInterfaces);
     const QString versionText = VersionText();
@@ -190,6 +206,7 @@ void ClientApp::StartUp() {
     applyLanguageTable(true);
     state_.LastBootText = RunTimeDisplay::LastBootText(state_.Language, clock_());
     runLog_.WriteLog(Tr(state_, "系统开机!", "System startup!"));
+    safety_->Start(); // the previous run's line, then the start record
     // What the steps before the first log line could not do.
     for (const QString& problem : {deviceSerial.LogText(state_.Language), shortcutProblem}) {
         if (!problem.isEmpty())
@@ -221,12 +238,14 @@ void ClientApp::ShutDown() {
     tmrComm_.stop();
     timer2_.stop();
     timer3_.stop();
+    safety_->End();    // the end record of a clean end
     link_->ShutDown(); // the port and the HID handle
 }
 
 void ClientApp::ReloadConfig() {
     runLog_.WriteLog(Tr(state_, "重新读取设置文件", "Reading the settings file again"));
     config_.LoadConfig();
+    safety_->Reload();
     RefreshStatus();
 }
 
@@ -266,6 +285,7 @@ void ClientApp::TMRCommTick() {
 
 void ClientApp::Timer2Tick() {
     supervision_->Tick();
+    safety_->Tick();
 }
 
 void ClientApp::Timer3Tick() {
@@ -282,8 +302,7 @@ void ClientApp::applyLanguageTable(bool startUpOnlyRows) {
 }
 
 void ClientApp::showStatus(const QString& text) {
-    if (view_)
-        view_->setStatusText(text);
+    safety_->ShowStatus(text); // DRY RUN and a held-back restart go on top
 }
 
 void ClientApp::tellUser(const QString& message) {

@@ -21,6 +21,7 @@
 #include <memory>
 
 class AppLivenessCheck;
+class RestartSafety;
 class HidTransport;
 class HostCheck;
 class SupervisionTick;
@@ -90,6 +91,8 @@ public:
     RunLog& runLog() { return runLog_; }
     ConfigFile& config() { return config_; }
     SerialPort& serialPort() { return *serialPort_; }
+    // Every reset passes its gate; the reset history, dry run and restart budget.
+    RestartSafety& safety() { return *safety_; }
 
     QTimer& timer1() { return timer1_; }
     QTimer& tmrComm() { return tmrComm_; }
@@ -142,6 +145,8 @@ private:
     std::unique_ptr<HidTransport> hidTransport_;
     std::unique_ptr<SerialTransport> serialTransport_;
     std::unique_ptr<LinkSearch> link_;
+    // Built after the link, before the checks that ask it for resets.
+    std::unique_ptr<RestartSafety> safety_;
     bool shutDown_ = false;
     SaidOnce windowsUnwatched_;
     // Supervision: the tick, the three checks and the title capture.

@@ -18,6 +18,8 @@ public:
     virtual void minimize() = 0;
     // Label2, the status line.
     virtual void setStatusText(const QString& text) = 0;
+    // The status line in red: a restart held back. Nothing where there is no colour.
+    virtual void setStatusAlarm(bool /*alarm*/) {}
     virtual void setLastBootText(const QString& text) = 0;
     // Label_Totalruntime; lines are separated by CR LF.
     virtual void setTotalRunTimeText(const QString& text) = 0;

@@ -4,6 +4,9 @@
 
 #include <QCommandLineParser>
 
+#include <utility>
+#include <vector>
+
 namespace {
 
 QString ProgramName(Face face) {
@@ -58,8 +61,26 @@ CommandLine ParseCommandLine(Face face, const QStringList& arguments) {
         QStringLiteral("no-report"),
         QStringLiteral("Send no usage report and show no vendor page (also "
                        "BRINDLECOVE_VENDOR_HOST set to nothing)."));
+    const QCommandLineOption history(
+        QStringLiteral("history"),
+        QStringLiteral("Print the reset history (starts, resets, ends) as a table and exit."));
     parser.addOptions({help, version, home, serialPorts, sysfs, devfs, language, checkConfig,
-                       noAutostart, noReport});
+                       noAutostart, noReport, history});
+    // The restart settings of brindlecove.ini, each an option that beats the file.
+    std::vector<std::pair<ExtraSettingId, QCommandLineOption>> extraOptions;
+    for (const ExtraSettingKey& key : kExtraSettingKeys) {
+        if (key.id == ExtraSettingId::NoAutostart || key.id == ExtraSettingId::NoReport)
+            continue; // the packaging's switches, parsed on their own
+        QString description =
+            QStringLiteral("%1 (%2 in brindlecove.ini).")
+                .arg(QString::fromLatin1(key.meaning), QString::fromLatin1(key.name));
+        description[0] = description[0].toUpper();
+        QCommandLineOption option(QString::fromLatin1(key.option), description);
+        if (key.kind == ExtraSettingKind::Count)
+            option.setValueName(QStringLiteral("N"));
+        parser.addOption(option);
+        extraOptions.emplace_back(key.id, option);
+    }
     if (face == Face::Window)
         parser.addOption(noWebView);
 
@@ -114,5 +135,19 @@ CommandLine ParseCommandLine(Face face, const QStringList& arguments) {
     result.checkConfig = parser.isSet(checkConfig);
     result.noAutostart = parser.isSet(noAutostart);
     result.noReport = parser.isSet(noReport);
+    result.history = parser.isSet(history);
+    for (const auto& [id, option] : extraOptions) {
+        if (!parser.isSet(option))
+            continue;
+        const ExtraSettingKey& key = ExtraKey(id);
+        const QString value =
+            key.kind == ExtraSettingKind::Switch ? QStringLiteral("true") : parser.value(option);
+        if (!ParseExtraValue(key, value))
+            return fail(QStringLiteral("--%1 takes a whole number from 0 to %2, not '%3'")
+                            .arg(QLatin1String(key.option))
+                            .arg(key.max)
+                            .arg(value));
+        result.extra.insert(id, value);
+    }
     return result;
 }

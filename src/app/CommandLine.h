@@ -1,5 +1,7 @@
 #pragma once
 
+#include "history/ExtraSettings.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -27,6 +29,10 @@ struct CommandLine {
     bool noReport = false;
     std::optional<std::uint8_t> language; // 1 Chinese, 0 English
     bool checkConfig = false;
+    // --history: print the reset history and exit.
+    bool history = false;
+    // The brindlecove.ini settings given as options, as typed; they beat the file.
+    ExtraOverrides extra;
 };
 
 // `arguments` includes the program name first, as QCoreApplication::arguments() gives them.

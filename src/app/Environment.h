@@ -1,5 +1,7 @@
 #pragma once
 
+#include "history/ExtraSettings.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -40,4 +42,6 @@ struct Environment {
     // XDG_CONFIG_HOME: where the autostart entry goes (its default is ~/.config).
     QString xdgConfigHome;
     QString userHome; // HOME
+    // The brindlecove.ini settings given on the command line; they beat the file.
+    ExtraOverrides extraOptions;
 };

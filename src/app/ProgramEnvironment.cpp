@@ -68,5 +68,6 @@ Environment MakeEnvironment(Face face, const CommandLine& commandLine,
         env.executablePath = program.executablePath;
     env.xdgConfigHome = facts.xdgConfigHome;
     env.userHome = facts.userHome;
+    env.extraOptions = commandLine.extra;
     return env;
 }

@@ -1,6 +1,7 @@
 #include "app/CheckConfigCommand.h"
 #include "app/ClientApp.h"
 #include "app/CommandLine.h"
+#include "app/HistoryCommand.h"
 #include "app/ProgramEnvironment.h"
 #include "app/linux/LinuxClientServices.h"
 #include "core/Language.h"
@@ -41,6 +42,11 @@ int main(int argc, char** argv) {
     if (commandLine.checkConfig) {
         QTextStream out(stdout);
         return CheckConfigCommand(env, out);
+    }
+    if (commandLine.history) {
+        QTextStream out(stdout);
+        QTextStream err(stderr);
+        return HistoryCommand(env, out, err);
     }
 
     platform::SystemdServiceManager manager;

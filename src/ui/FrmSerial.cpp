@@ -248,6 +248,13 @@ void FrmSerial::setStatusText(const QString& text) {
     label2_->setText(text);
 }
 
+void FrmSerial::setStatusAlarm(bool alarm) {
+    // Asked with every status text: the style sheet only when it changes.
+    const QString sheet = alarm ? QStringLiteral("color: red;") : QString();
+    if (label2_->styleSheet() != sheet)
+        label2_->setStyleSheet(sheet);
+}
+
 void FrmSerial::setLastBootText(const QString& text) {
     labelLastBoot_->setText(text);
     labelLastBoot_->adjustSize();

@@ -36,6 +36,7 @@ public:
     void setWindowCaption(const QString& caption) override;
     void minimize() override;
     void setStatusText(const QString& text) override;
+    void setStatusAlarm(bool alarm) override;
     void setLastBootText(const QString& text) override;
     void setTotalRunTimeText(const QString& text) override;
     void setLanguageText(const LanguageRow& row, const QString& text) override;

@@ -1,6 +1,7 @@
 #include "app/CheckConfigCommand.h"
 #include "app/ClientApp.h"
 #include "app/CommandLine.h"
+#include "app/HistoryCommand.h"
 #include "app/ProgramEnvironment.h"
 #include "app/linux/LinuxClientServices.h"
 #include "core/Language.h"
@@ -42,6 +43,12 @@ int main(int argc, char** argv) {
         QCoreApplication qtApp(argc, argv);
         QTextStream out(stdout);
         return CheckConfigCommand(ReadEnvironment(commandLine), out);
+    }
+    if (commandLine.history) {
+        QCoreApplication qtApp(argc, argv);
+        QTextStream out(stdout);
+        QTextStream err(stderr);
+        return HistoryCommand(ReadEnvironment(commandLine), out, err);
     }
     // The embedded browser view shares its GL contexts with the window.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);

@@ -32,6 +32,25 @@ TEST(CommandLine, OptionsAreReadForBothFaces) {
     EXPECT_TRUE(Parse(Face::Service, {"--check-config"}).checkConfig);
 }
 
+TEST(CommandLine, RestartSettingsAndHistoryForBothFaces) {
+    for (Face face : {Face::Window, Face::Service}) {
+        const CommandLine line = Parse(face, {"--dry-run", "--max-restarts-per-day", "3",
+                                              "--graceful-reboot-seconds=30", "--history"});
+        EXPECT_EQ(line.action, CommandLine::Action::Run);
+        EXPECT_TRUE(line.history);
+        EXPECT_EQ(line.extra,
+                  (ExtraOverrides{{ExtraSettingId::DryRun, QStringLiteral("true")},
+                                  {ExtraSettingId::MaxRestartsPerDay, QStringLiteral("3")},
+                                  {ExtraSettingId::GracefulRebootSeconds, QStringLiteral("30")}}));
+        const Environment env = MakeEnvironment(face, line, [](const char*) { return QString(); },
+                                                {QStringLiteral("/nowhere"), {}, {}});
+        EXPECT_EQ(env.extraOptions, line.extra) << "the options reach the client";
+    }
+    const CommandLine none = Parse(Face::Service, {});
+    EXPECT_FALSE(none.history);
+    EXPECT_TRUE(none.extra.isEmpty()) << "brindlecove.ini decides";
+}
+
 struct WrongCase {
     const char* name;
     Face face;
@@ -62,7 +81,13 @@ INSTANTIATE_TEST_SUITE_P(
         WrongCase{"ServiceHasNoWebView", Face::Service, {"--no-webview"}, "no-webview"},
         WrongCase{"LanguageOutsideTheTwo", Face::Service, {"--language", "de"}, "'de'"},
         WrongCase{"HomeWithoutItsFolder", Face::Window, {"--home"}, "home"},
-        WrongCase{"StrayArgument", Face::Service, {"config.inf"}, "'config.inf'"}),
+        WrongCase{"StrayArgument", Face::Service, {"config.inf"}, "'config.inf'"},
+        WrongCase{"BudgetNotANumber", Face::Service, {"--max-restarts-per-day", "x"}, "'x'"},
+        WrongCase{"GraceBeyondAnHour",
+                  Face::Window,
+                  {"--graceful-reboot-seconds", "3601"},
+                  "from 0 to 3600, not '3601'"},
+        WrongCase{"DryRunTakesNoValue", Face::Service, {"--dry-run=yes"}, "dry-run"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Each option beats its variable; a variable alone still counts.

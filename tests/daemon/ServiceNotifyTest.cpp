@@ -122,4 +122,29 @@ TEST(ServiceNotify, WithoutNotifySocketNothingIsSentAndNothingComplains) {
     EXPECT_FALSE(run.errors.contains("服务管理器")) << run.errors.toStdString();
 }
 
+TEST(ServiceNotify, DryRunIsInEveryStatus) {
+    ServiceHarness run;
+    NotifySocket socket(run.home.file(QStringLiteral("notify")));
+    ASSERT_TRUE(socket.bound());
+    run.setVariable(QStringLiteral("NOTIFY_SOCKET"), run.home.file(QStringLiteral("notify")));
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_TRUE(run.start("brindlecoved", {QStringLiteral("--dry-run")}));
+    ASSERT_TRUE(run.link());
+    ASSERT_TRUE(ServiceHarness::waitFor(
+        [&] {
+            socket.read(clock);
+            return !socket.messages.empty() &&
+                   socket.messages.back().text ==
+                       "STATUS=DRY RUN · 看门狗已连接，端口0 , Ver: 3.0105";
+        },
+        5000));
+    ASSERT_TRUE(run.stop());
+    for (const auto& message : socket.messages) {
+        if (message.text.startsWith("STATUS=")) {
+            EXPECT_TRUE(message.text.startsWith("STATUS=DRY RUN")) << message.text.toStdString();
+        }
+    }
+}
+
 } // namespace

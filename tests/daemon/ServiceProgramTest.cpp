@@ -1,4 +1,5 @@
 #include "ServiceHarness.h"
+#include "history/HistoryRecord.h"
 #include "link/WatchdogProtocol.h"
 #include "support/ConfigExamples.h"
 
@@ -60,10 +61,11 @@ TEST(ServiceProgram, EveryLogLineGoesToStandardErrorWithItsPriority) {
     ASSERT_TRUE(run.stop());
 
     const QList<QByteArray> lines = run.errors.split('\n');
-    ASSERT_GE(lines.size(), 3);
+    ASSERT_GE(lines.size(), 4);
     EXPECT_EQ(lines.at(0), QByteArray("<6>System startup!"));
-    EXPECT_TRUE(lines.at(1).startsWith("<6>") && lines.at(1).contains("WatchDog"))
-        << lines.at(1).toStdString();
+    EXPECT_EQ(lines.at(1), QByteArray("<6>Previous run: none on record (first run)"));
+    EXPECT_TRUE(lines.at(2).startsWith("<6>") && lines.at(2).contains("WatchDog"))
+        << lines.at(2).toStdString();
     // Every line of the run log came out once, in the same order.
     QByteArray logged;
     for (const QByteArray& line : QByteArray(run.home.read("RunLog.txt")).split('\n')) {
@@ -125,5 +127,93 @@ TEST(ServiceProgram, TerminateEndsWithZeroAndSendsNothingToTheBoard) {
     EXPECT_FALSE(last.contains(char(protocol::kResetCommand)));
     EXPECT_EQ(run.home.read("RunLog.txt"), logBefore) << "the shutdown logs nothing";
 }
+
+// Both programs, for what they share: the reset history's start and end, --history.
+class BothPrograms : public ::testing::TestWithParam<const char*> {
+protected:
+    QStringList arguments(QStringList more) const {
+        if (QByteArray(GetParam()) == "brindlecove")
+            more << QStringLiteral("--no-webview");
+        return more;
+    }
+};
+
+TEST_P(BothPrograms, StopRecordsTheEndAndTheNextStartSaysItEndedCleanly) {
+    ServiceHarness run;
+    LinkedRun(run, GetParam(), arguments({QStringLiteral("--language"), QStringLiteral("en")}));
+    QList<HistoryKind> kinds;
+    for (const QByteArray& line : run.home.read("ResetHistory.jsonl").split('\n'))
+        if (const std::optional<HistoryRecord> record = ParseRecordLine(line))
+            kinds << record->kind;
+    EXPECT_EQ(kinds, (QList<HistoryKind>{HistoryKind::Start, HistoryKind::End}));
+
+    ASSERT_TRUE(
+        run.start(GetParam(), arguments({QStringLiteral("--language"), QStringLiteral("en")})));
+    ASSERT_TRUE(ServiceHarness::waitFor(
+        [&run] { return run.home.read("RunLog.txt").count("System startup!") == 2; }, 20000));
+    ASSERT_TRUE(ServiceHarness::waitFor(
+        [&run] { return run.home.read("RunLog.txt").contains("Previous run: ended cleanly"); },
+        5000))
+        << run.home.read("RunLog.txt").toStdString();
+    ASSERT_TRUE(run.stop());
+    const QList<QByteArray> lines = run.home.read("RunLog.txt").split('\n');
+    qsizetype second = -1;
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        if (lines[i].contains("System startup!"))
+            second = i;
+    ASSERT_LT(second + 1, lines.size());
+    EXPECT_TRUE(lines[second + 1].contains("] : Previous run: ended cleanly at "))
+        << "right after the first line: " << lines[second + 1].toStdString();
+}
+
+TEST_P(BothPrograms, HistoryPrintsTheTableAndExits) {
+    TempHome home;
+    HistoryRecord start;
+    start.kind = HistoryKind::Start;
+    start.time = QDateTime::currentDateTimeUtc().addSecs(-7200);
+    start.bootId = QStringLiteral("boot-1");
+    start.uptimeSeconds = 30;
+    HistoryRecord reset = start;
+    reset.kind = HistoryKind::Reset;
+    reset.time = start.time.addSecs(3600);
+    reset.uptimeSeconds = 3630;
+    reset.reason = {ResetAsk::Check, QStringLiteral("app-stopped"),
+                    QStringLiteral("application stopped: Miner")};
+    reset.board = {QStringLiteral("/dev/ttyUSB0"), QStringLiteral("3.0105")};
+    HistoryRecord dry = reset;
+    dry.reason = {ResetAsk::ResetNow, QStringLiteral("reset-now"),
+                  QStringLiteral("the Reset now button")};
+    dry.dryRun = true;
+    home.write(QStringLiteral("ResetHistory.jsonl"),
+               RecordLine(start) + RecordLine(reset) + RecordLine(dry));
+
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+    env.remove(QStringLiteral("DISPLAY"));
+    program.setProcessEnvironment(env);
+    program.start(ServiceHarness::Program(GetParam()),
+                  {QStringLiteral("--home"), home.path(), QStringLiteral("--history")});
+    ASSERT_TRUE(program.waitForFinished(20000));
+    EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+    const QStringList lines =
+        QString::fromUtf8(program.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 5) << lines.join(u'\n').toStdString();
+    EXPECT_EQ(lines[0], home.file(QStringLiteral("ResetHistory.jsonl")));
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("Local time ")));
+    EXPECT_TRUE(lines[2].contains(QStringLiteral("00:00:30        client started")))
+        << lines[2].toStdString();
+    EXPECT_TRUE(lines[3].contains(
+        QStringLiteral("01:00:30        reset (check, app-stopped): application stopped: Miner")))
+        << lines[3].toStdString();
+    EXPECT_TRUE(lines[4].endsWith(QStringLiteral("[dry run, not sent]")));
+    EXPECT_FALSE(QFile::exists(home.file(QStringLiteral("config.inf"))))
+        << "--history starts nothing";
+}
+
+INSTANTIATE_TEST_SUITE_P(Faces, BothPrograms, ::testing::Values("brindlecoved", "brindlecove"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param) == "brindlecove" ? "Window" : "Service";
+                         });
 
 } // namespace

@@ -41,14 +41,16 @@ TEST_F(StartUpFixture, FirstStartShowsTheDefaultsInChineseWithSaveDisabled) {
 
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Brindlecove V4.036"));
     EXPECT_EQ(home.read("config.inf"), kFirstStartConfig);
-    EXPECT_EQ(home.read("RunLog.txt"), QByteArray("\r\n[2024-03-05 08:15:02] : 系统开机!\r\n"));
+    EXPECT_EQ(home.read("RunLog.txt"),
+              QByteArray("\r\n[2024-03-05 08:15:02] : 系统开机!\r\n"
+                         "[2024-03-05 08:15:02] : 上次运行：无记录（首次运行）\r\n"));
     EXPECT_FALSE(child<QPushButton>(window, "Command_save")->isEnabled());
     EXPECT_EQ(child<QLineEdit>(window, "Text_tmout")->text(), QStringLiteral("180"));
     EXPECT_EQ(child<QScrollBar>(window, "HScroll_tmout")->value(), 18);
     EXPECT_EQ(child<QLineEdit>(window, "Text_timed_rst")->text(), QStringLiteral("7"));
     EXPECT_EQ(child<QScrollBar>(window, "HScroll_timed_rst")->value(), 7);
     EXPECT_EQ(child<QPlainTextEdit>(window, "Text_log")->toPlainText(),
-              QStringLiteral("系统开机!\n"));
+              QStringLiteral("系统开机!\n上次运行：无记录（首次运行）\n"));
     EXPECT_EQ(child<QLabel>(window, "Label_last_boot")->text(),
               QStringLiteral("最后开机时间：2024-03-05 08:15:02"));
     // Days from the new file only count from the next start.

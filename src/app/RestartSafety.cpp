@@ -1,0 +1,205 @@
+#include "app/RestartSafety.h"
+
+#include "core/Language.h"
+#include "history/PreviousRun.h"
+#include "link/LinkSearch.h"
+#include "link/SerialPort.h"
+#include "platform/linux/LogindReboot.h"
+#include "platform/linux/ProcBootInfo.h"
+#include "platform/linux/ThreadedSync.h"
+
+#include <QFileInfo>
+
+namespace {
+
+constexpr char kDryRunMark[] = "DRY RUN";
+
+} // namespace
+
+RestartSafety::Parts RestartSafety::SystemParts() {
+    return {std::make_unique<platform::ProcBootInfo>(), std::make_unique<platform::ThreadedSync>(),
+            std::make_unique<platform::LogindReboot>()};
+}
+
+RestartSafety::RestartSafety(MonitorState& state, RunLog& log, LinkSearch& link,
+                             const SerialPort& port, const QString& configPath,
+                             ExtraOverrides options, Clock clock, StatusSink status, Parts parts)
+    : state_(state), log_(log), link_(link), port_(port), configPath_(configPath),
+      options_(std::move(options)), clock_(std::move(clock)), status_(std::move(status)),
+      parts_(std::move(parts)), history_(QFileInfo(log.filePath()).absolutePath()) {
+    loadSettings();
+    recorder_ = std::make_unique<HistoryRecorder>(history_, *parts_.boot, clock_,
+                                                  [this](const QString& line) { writeLog(line); });
+    gate_ = std::make_unique<RestartGate>(
+        gateSettings(load_.settings),
+        RestartGate::Services{
+            *recorder_,
+            *parts_.sync,
+            *parts_.reboot,
+            clock_,
+            [this] { link_.SendResetCommand(); },
+            [this](const QString& line) { writeLog(line); },
+            [this](const QString& text, bool alarm) { gateStatus(text, alarm); },
+            [this] { return state_.Language; },
+            [this] { return boardLink(); },
+        });
+}
+
+RestartSafety::~RestartSafety() = default;
+
+RestartGate::Settings RestartSafety::gateSettings(const ExtraSettings& settings) {
+    return {settings.dryRun, settings.maxRestartsPerDay, settings.gracefulRebootSeconds};
+}
+
+void RestartSafety::loadSettings() {
+    const QString path = ExtraSettingsPath(configPath_);
+    load_ = MergeExtraSettings(LoadExtraSettings(path), options_);
+    for (const QString& problem : load_.problems)
+        writeLog(QStringLiteral("%1: %2").arg(QFileInfo(path).fileName(), problem));
+}
+
+void RestartSafety::writeLog(const QString& line) {
+    if (started_)
+        log_.WriteLog(line);
+    else
+        early_ << line;
+}
+
+void RestartSafety::Start() {
+    if (started_)
+        return;
+    const PreviousRun previous = JudgePreviousRun(recorder_->records(), recorder_->bootId());
+    started_ = true;
+    log_.WriteLog(PreviousRunLine(previous, state_.Language));
+    for (const QString& line : std::exchange(early_, {}))
+        log_.WriteLog(line);
+    if (load_.settings.dryRun)
+        log_.WriteLog(Tr(state_, "试运行 (DRY RUN): 不会发出复位, 日志只记下本会重启的原因",
+                         "DRY RUN: no reset goes out; the log says what would have restarted "
+                         "the PC"));
+    recorder_->RecordStart();
+    if (load_.settings.dryRun)
+        refreshStatus();
+}
+
+void RestartSafety::End() {
+    if (!started_ || ended_)
+        return;
+    ended_ = true;
+    recorder_->RecordEnd();
+}
+
+void RestartSafety::Tick() {
+    recorder_->Tick();
+    gate_->Tick();
+}
+
+void RestartSafety::Reload() {
+    const bool wasDry = load_.settings.dryRun;
+    loadSettings();
+    gate_->setSettings(gateSettings(load_.settings));
+    if (wasDry != load_.settings.dryRun)
+        refreshStatus();
+}
+
+RestartGate::Outcome RestartSafety::request(const ResetReason& reason) {
+    return gate_->Request(reason);
+}
+
+ResetReason RestartSafety::checkReason(StateCode failed, ResetAsk asked) const {
+    switch (failed) {
+    case StateAppStopped:
+        return {asked, QStringLiteral("app-stopped"),
+                Tr(state_, "程序停止运行: ", "application stopped: ") + state_.AppName};
+    case StateHostLost:
+        return {asked, QStringLiteral("host-unreachable"),
+                Tr(state_, "无法访问: ", "cannot reach ") + state_.HttpName};
+    case StateCardLost:
+        return {asked, QStringLiteral("card-lost"),
+                Tr(state_, "显卡丢失, 剩余 %1 块", "a video card was lost, %1 left")
+                    .arg(state_.CardCount)};
+    default:
+        return {asked, QStringLiteral("check-failed"), Tr(state_, "检查失败", "a check failed")};
+    }
+}
+
+void RestartSafety::CheckFailed(StateCode failed) {
+    const ResetAsk asked =
+        failed == StateHostLost && testButtons_ > 0 ? ResetAsk::TestButton : ResetAsk::Check;
+    request(checkReason(failed, asked));
+}
+
+void RestartSafety::ResetNow() {
+    log_.WriteLog(Tr(state_, "手动立刻重启!", "Manual Restart!"));
+    request({ResetAsk::ResetNow, QStringLiteral("reset-now"),
+             Tr(state_, "手动立刻重启", "the Reset now button")});
+}
+
+std::function<void()> RestartSafety::TestButtonRunning() {
+    ++testButtons_;
+    return [this, alive = std::weak_ptr<int>(alive_), done = std::make_shared<bool>(false)] {
+        if (alive.expired() || *done)
+            return;
+        *done = true;
+        --testButtons_;
+    };
+}
+
+void RestartSafety::tickAsked() {
+    const std::int64_t restartAt =
+        std::int64_t{state_.TimedRestartDays} * 24 * 3600; // as the tick counts it
+    if (state_.TimedRestartDays <= 0 || state_.RunSeconds < restartAt) {
+        CheckFailed(StateCardLost);
+        return;
+    }
+    const RestartGate::Outcome outcome =
+        request({ResetAsk::Schedule, QStringLiteral("schedule"),
+                 Tr(state_, "每 %1 天定时重启", "the timed restart every %1 days")
+                     .arg(state_.TimedRestartDays)});
+    const bool sent = outcome == RestartGate::Outcome::Sent ||
+                      (outcome == RestartGate::Outcome::Repeat && !load_.settings.dryRun &&
+                       !gate_->gracefulPending() && heldText_.isEmpty());
+    scheduleEnds_ = sent;
+    // The program goes on feeding: the schedule starts over as after a restart, rather than
+    // asking again every second.
+    if (!sent)
+        state_.RunSeconds = 0;
+}
+
+BoardLink RestartSafety::boardLink() const {
+    if (!link_.Linked())
+        return {};
+    const QString port = port_.PortHandle();
+    if (port.isEmpty())
+        return {QStringLiteral("HID"), QString()};
+    // The serial caption ends in the version the board answered the probe with.
+    const QString caption = link_.StatusText();
+    const qsizetype at = caption.lastIndexOf(QStringLiteral("Ver: "));
+    return {port, at < 0 ? QString() : caption.mid(at + 5).trimmed()};
+}
+
+void RestartSafety::gateStatus(const QString& text, bool alarm) {
+    heldText_ = alarm ? text : QString();
+    refreshStatus();
+}
+
+void RestartSafety::ShowStatus(const QString& text) {
+    statusText_ = text;
+    refreshStatus();
+}
+
+void RestartSafety::refreshStatus() {
+    if (!status_)
+        return;
+    const bool alarm = !heldText_.isEmpty();
+    QString text = alarm ? heldText_ : statusText_;
+    if (load_.settings.dryRun)
+        text = text.isEmpty() ? QString::fromLatin1(kDryRunMark)
+                              : QString::fromLatin1(kDryRunMark) + QStringLiteral(" · ") + text;
+    status_(text, alarm);
+}
+
+QString RestartSafety::caption(const QString& base) const {
+    return load_.settings.dryRun ? base + QStringLiteral(" - ") + QString::fromLatin1(kDryRunMark)
+                                 : base;
+}

@@ -1,0 +1,60 @@
+#include "app/CheckConfigCommand.h"
+#include "support/ConfigExamples.h"
+#include "support/TempHome.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct CheckConfigRow {
+    const char* name;
+    const char* ini; // nullptr: no brindlecove.ini
+    ExtraOverrides options;
+    int exitCode;
+    std::vector<const char*> says;
+};
+
+class CheckConfigExtra : public ::testing::TestWithParam<CheckConfigRow> {};
+
+// --check-config says the restart settings too, with where each value came from.
+TEST_P(CheckConfigExtra, ReportsTheRestartSettings) {
+    const CheckConfigRow& row = GetParam();
+    TempHome home;
+    home.write(QStringLiteral("config.inf"), kFirstStartConfig);
+    if (row.ini)
+        home.write(QStringLiteral("brindlecove.ini"), row.ini);
+    Environment env;
+    env.home = home.path();
+    env.extraOptions = row.options;
+    QString text;
+    QTextStream out(&text);
+    EXPECT_EQ(CheckConfigCommand(env, out), row.exitCode) << text.toStdString();
+    out.flush();
+    EXPECT_TRUE(text.contains(home.file(QStringLiteral("brindlecove.ini"))));
+    for (const char* said : row.says)
+        EXPECT_TRUE(text.contains(QString::fromUtf8(said))) << said << "\n" << text.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , CheckConfigExtra,
+    ::testing::Values(CheckConfigRow{"NoFile",
+                                     nullptr,
+                                     {},
+                                     0,
+                                     {"(not found: the defaults apply)", "DryRun=false (default)",
+                                      "MaxRestartsPerDay=0 (default)"}},
+                      CheckConfigRow{"FileAndAnOptionOnTop",
+                                     "[General]\nDryRun=true\nMaxRestartsPerDay=2\n",
+                                     {{ExtraSettingId::MaxRestartsPerDay, QStringLiteral("5")}},
+                                     0,
+                                     {"DryRun=true (from the file)",
+                                      "MaxRestartsPerDay=5 (from --max-restarts-per-day)"}},
+                      CheckConfigRow{
+                          "BadValueIsNotSound",
+                          "[General]\nGracefulRebootSeconds=soon\n",
+                          {},
+                          1,
+                          {"GracefulRebootSeconds=0 (default)", "GracefulRebootSeconds=soon"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace

@@ -1,0 +1,342 @@
+#include "../link/PtyBoard.h"
+#include "app/ClientApp.h"
+#include "checks/AppLivenessCheck.h"
+#include "checks/FakePciTree.h"
+#include "checks/HostCheck.h"
+#include "history/HistoryRecord.h"
+#include "link/SerialPort.h"
+#include "support/TempHome.h"
+#include "ui/FrmSerial.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <optional>
+#include <thread>
+
+namespace {
+
+constexpr char kReset = char(0xFF);
+constexpr char kFeed = char(0x12); // the default time-out, 180 s
+
+bool WaitUntil(const std::function<bool()>& done, int limitMs = 10000) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < limitMs) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(5);
+    }
+    return done();
+}
+
+QList<HistoryRecord> Records(const QByteArray& file) {
+    QList<HistoryRecord> records;
+    for (const QByteArray& line : file.split('\n'))
+        if (const std::optional<HistoryRecord> record = ParseRecordLine(line))
+            records << *record;
+    return records;
+}
+
+// The board's side of a hard reset: it reads the line until the reset byte and, the moment that
+// arrives, reads the reset history as the cut power would leave it.
+class ResetWitness {
+public:
+    ResetWitness(PtyBoard& board, QString historyPath) : board_(board), path_(historyPath) {
+        thread_ = std::thread([this] { run(); });
+    }
+    ~ResetWitness() {
+        stop_ = true;
+        thread_.join();
+    }
+    bool sawReset() const { return saw_; }
+    // The file as it was when the byte arrived; valid once sawReset().
+    QByteArray historyAtReset() const { return history_; }
+
+private:
+    void run() {
+        while (!stop_ && !saw_) {
+            if (!board_.receive(1, 50).contains(kReset))
+                continue;
+            QFile file(path_);
+            if (file.open(QIODevice::ReadOnly))
+                history_ = file.readAll();
+            saw_ = true;
+        }
+    }
+
+    PtyBoard& board_;
+    QString path_;
+    QByteArray history_;
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> saw_{false};
+    std::thread thread_;
+};
+
+// The restart safety inside the program: the gate between every reset and the board on a
+// pseudo-terminal, the history beside RunLog.txt, DRY RUN and the budget on the window.
+struct RestartSafetyWiring : ::testing::Test {
+    TempHome home;
+    FakePciTree pci;
+    PtyBoard board{home.file(QStringLiteral("ttyBOARD"))};
+    std::unique_ptr<ClientApp> app;
+    std::unique_ptr<FrmSerial> window;
+    int ended = 0;
+
+    RestartSafetyWiring() {
+        pci.AddDevice(0x01, 0x030000, 0x10de, 0x1b80);
+        pci.AddDevice(0x02, 0x030000, 0x1002, 0x67df);
+    }
+
+    void Make(const ExtraOverrides& options = {}) {
+        Environment env;
+        env.home = home.path();
+        env.language = 0;
+        env.serialPorts = board.linkPath();
+        env.sysfsRoot = pci.path();
+        env.devfsRoot = home.file(QStringLiteral("dev"));
+        env.extraOptions = options;
+        app = std::make_unique<ClientApp>(env);
+        app->EndProgram = [this] { ++ended; };
+        window = std::make_unique<FrmSerial>(*app);
+        // The link writes this line right before the byte, in the same call: the history as it
+        // stands then is what the board's reset would leave, whatever the thread timing.
+        auto* box = window->findChild<QPlainTextEdit*>(QStringLiteral("Text_log"));
+        QObject::connect(box, &QPlainTextEdit::textChanged, box, [this, box] {
+            if (!atResetLine && box->toPlainText().endsWith(QStringLiteral("System Restart...\n")))
+                atResetLine = home.read("ResetHistory.jsonl");
+        });
+    }
+    std::optional<QByteArray> atResetLine;
+
+    QString historyPath() const { return home.file(QStringLiteral("ResetHistory.jsonl")); }
+    QList<HistoryRecord> history() const { return Records(home.read("ResetHistory.jsonl")); }
+    QString log() const {
+        return window->findChild<QPlainTextEdit*>(QStringLiteral("Text_log"))->toPlainText();
+    }
+    QLabel* label2() const { return window->findChild<QLabel*>(QStringLiteral("Label2")); }
+    void click(const char* button) {
+        window->findChild<QPushButton*>(QString::fromLatin1(button))->click();
+    }
+
+    void StartLinked() {
+        ASSERT_TRUE(board.plug());
+        app->StartUp();
+        for (int tick = 0; tick < 40 && !app->tmrComm().isActive(); ++tick) {
+            app->Timer1Tick();
+            if (!app->tmrComm().isActive() && app->serialPort().PortHandle() == board.linkPath()) {
+                ASSERT_TRUE(board.answerProbe(0x01, 0x05));
+            }
+        }
+        ASSERT_TRUE(app->timer2().isActive());
+        board.drain();
+    }
+
+    // Two failed lookups in a row ask for the restart.
+    void FailHostTwice(const std::function<void()>& check) {
+        app->settings().setTextHttpName(QStringLiteral("brindlecove-test.invalid"));
+        check();
+        ASSERT_TRUE(WaitUntil([&] { return app->state().LinkFailCount == 1; }));
+        check();
+        ASSERT_TRUE(WaitUntil([&] { return app->state().LinkFailCount == 2; }));
+    }
+};
+
+struct ResetKindRow {
+    const char* name;
+    std::function<void(RestartSafetyWiring&)> before; // before start-up
+    std::function<void(RestartSafetyWiring&)> ask;
+    ResetAsk asked;
+    const char* code;
+    const char* words;
+};
+
+void PrintTo(const ResetKindRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
+class EveryResetKind : public RestartSafetyWiring,
+                       public ::testing::WithParamInterface<ResetKindRow> {};
+
+TEST_P(EveryResetKind, RecordIsOnTheDiskWhenTheBoardSeesTheResetByte) {
+    const ResetKindRow& row = GetParam();
+    Make();
+    if (row.before)
+        row.before(*this);
+    StartLinked();
+    ResetWitness witness(board, historyPath());
+    row.ask(*this);
+    ASSERT_TRUE(WaitUntil([&] { return witness.sawReset(); })) << log().toStdString();
+
+    const QList<HistoryRecord> atReset = Records(witness.historyAtReset());
+    ASSERT_FALSE(atReset.isEmpty()) << "nothing on the disk when the byte arrived";
+    ASSERT_TRUE(atResetLine.has_value());
+    EXPECT_EQ(Records(*atResetLine).size(), atReset.size())
+        << "the record is on the disk before the byte goes out";
+    const HistoryRecord& record = atReset.last();
+    EXPECT_EQ(record.kind, HistoryKind::Reset);
+    EXPECT_EQ(record.reason.asked, row.asked);
+    EXPECT_EQ(record.reason.code, QString::fromLatin1(row.code));
+    EXPECT_EQ(record.reason.words, QString::fromUtf8(row.words));
+    EXPECT_EQ(record.board.link, board.linkPath());
+    EXPECT_EQ(record.board.version, QStringLiteral("3.0105"));
+    EXPECT_TRUE(record.isSentReset());
+    EXPECT_FALSE(record.bootId.isEmpty());
+    EXPECT_EQ(atReset.first().kind, HistoryKind::Start);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, EveryResetKind,
+    ::testing::Values(
+        ResetKindRow{"FailedAppCheck", nullptr,
+                     [](RestartSafetyWiring& t) {
+                         t.app->settings().setTextAppname(QStringLiteral("No such window here"));
+                         t.app->appCheck().AppCheck(0);
+                     },
+                     ResetAsk::Check, "app-stopped", "application stopped: No such window here"},
+        ResetKindRow{"UnreachableHost", nullptr,
+                     [](RestartSafetyWiring& t) {
+                         t.FailHostTwice([&t] { t.app->hostCheck().CheckLink(0); });
+                     },
+                     ResetAsk::Check, "host-unreachable", "cannot reach brindlecove-test.invalid"},
+        ResetKindRow{"LostVideoCard",
+                     [](RestartSafetyWiring& t) { t.app->settings().setCheckVideoCard(1); },
+                     [](RestartSafetyWiring& t) {
+                         t.pci.RemoveDevice(0x02);
+                         t.app->Timer2Tick();
+                     },
+                     ResetAsk::Check, "card-lost", "a video card was lost, 1 left"},
+        ResetKindRow{"Schedule", nullptr,
+                     [](RestartSafetyWiring& t) {
+                         t.app->state().TimedRestartDays = 2;
+                         t.app->state().RunSeconds = 2 * 86400 - 1;
+                         t.app->Timer2Tick();
+                         EXPECT_EQ(t.ended, 1) << "the scheduled restart ends the program";
+                     },
+                     ResetAsk::Schedule, "schedule", "the timed restart every 2 days"},
+        ResetKindRow{"ResetNowButton", nullptr, [](RestartSafetyWiring& t) { t.click("Command1"); },
+                     ResetAsk::ResetNow, "reset-now", "the Reset now button"},
+        ResetKindRow{
+            "HostTestButton", nullptr,
+            [](RestartSafetyWiring& t) { t.FailHostTwice([&t] { t.click("Command_test_link"); }); },
+            ResetAsk::TestButton, "host-unreachable", "cannot reach brindlecove-test.invalid"}),
+    [](const ::testing::TestParamInfo<ResetKindRow>& info) { return info.param.name; });
+
+TEST_F(RestartSafetyWiring, DryRunSaysAndRecordsTheResetSendsNoneAndFeedsOn) {
+    Make({{ExtraSettingId::DryRun, QStringLiteral("true")}});
+    StartLinked();
+    app->settings().setTextAppname(QStringLiteral("No such window here"));
+    EXPECT_TRUE(window->windowTitle().endsWith(QStringLiteral(" - DRY RUN")))
+        << window->windowTitle().toStdString();
+    EXPECT_TRUE(label2()->text().startsWith(QStringLiteral("DRY RUN · WatchDog Linked!")))
+        << label2()->text().toStdString();
+
+    app->appCheck().AppCheck(0);
+    ASSERT_TRUE(WaitUntil([&] {
+        return log().contains(
+            QStringLiteral("would restart (dry run): application stopped: No such window here"));
+    })) << log().toStdString();
+    click("Command1");
+    EXPECT_TRUE(log().contains(QStringLiteral("would restart (dry run): the Reset now button")));
+
+    app->TMRCommTick();
+    const QByteArray line = board.receive(1, 500) + board.receive(8, 700);
+    EXPECT_FALSE(line.contains(kReset)) << "a dry run sends no reset";
+    EXPECT_TRUE(line.contains(kFeed)) << "the feed goes on";
+    EXPECT_FALSE(log().contains(QStringLiteral("System Restart...")));
+
+    const QList<HistoryRecord> records = history();
+    ASSERT_EQ(records.size(), 3);
+    EXPECT_EQ(records[1].reason.code, QStringLiteral("app-stopped"));
+    EXPECT_EQ(records[2].reason.asked, ResetAsk::ResetNow);
+    for (const HistoryRecord& record : records.mid(1)) {
+        EXPECT_TRUE(record.dryRun);
+        EXPECT_FALSE(record.isSentReset());
+    }
+}
+
+TEST_F(RestartSafetyWiring, DryRunScheduleKeepsTheProgramFeedingAndStartsTheCountAgain) {
+    Make({{ExtraSettingId::DryRun, QStringLiteral("true")}});
+    StartLinked();
+    app->state().TimedRestartDays = 1;
+    app->state().RunSeconds = 86399;
+    app->Timer2Tick();
+    EXPECT_EQ(ended, 0) << "ending would stop the feed and let the board reset the PC";
+    EXPECT_EQ(app->state().RunSeconds, 0);
+    app->Timer2Tick();
+    EXPECT_EQ(log().count(QStringLiteral("would restart (dry run): ")), 1) << log().toStdString();
+    EXPECT_FALSE(board.receive(1, 300).contains(kReset));
+}
+
+TEST_F(RestartSafetyWiring, SpentBudgetHoldsTheCheckBackInRedYetResetNowStillSends) {
+    // One restart by a check an hour ago, on an earlier boot: the budget of one is spent.
+    HistoryRecord earlier;
+    earlier.kind = HistoryKind::Reset;
+    earlier.time = QDateTime::currentDateTimeUtc().addSecs(-3600);
+    earlier.bootId = QStringLiteral("an-earlier-boot");
+    earlier.uptimeSeconds = 500;
+    earlier.reason = {ResetAsk::Check, QStringLiteral("app-stopped"), QStringLiteral("Miner")};
+    home.write(QStringLiteral("ResetHistory.jsonl"), RecordLine(earlier));
+    home.write(QStringLiteral("brindlecove.ini"), "[General]\nMaxRestartsPerDay=1\n");
+    Make();
+    StartLinked();
+    app->settings().setTextAppname(QStringLiteral("No such window here"));
+
+    app->appCheck().AppCheck(0);
+    ASSERT_TRUE(WaitUntil([&] {
+        return log().contains(QStringLiteral("restart held back: 1 restarts within 24 hours"));
+    })) << log().toStdString();
+    EXPECT_TRUE(label2()->text().startsWith(
+        QStringLiteral("Restart held back: 1 restarts within 24 hours (MaxRestartsPerDay=1)")))
+        << label2()->text().toStdString();
+    EXPECT_TRUE(label2()->styleSheet().contains(QStringLiteral("red")));
+    app->TMRCommTick();
+    const QByteArray line = board.receive(1, 500);
+    EXPECT_EQ(line, QByteArray(1, kFeed)) << "held back: the board is fed, not reset";
+    ASSERT_TRUE(history().last().heldBack);
+
+    ResetWitness witness(board, historyPath());
+    click("Command1");
+    ASSERT_TRUE(WaitUntil([&] { return witness.sawReset(); })) << "Reset now always goes out";
+    EXPECT_EQ(Records(witness.historyAtReset()).last().reason.asked, ResetAsk::ResetNow);
+}
+
+TEST_F(RestartSafetyWiring, PreviousRunLineFollowsTheFirstLineAndTheRunIsRecordedToItsEnd) {
+    HistoryRecord start;
+    start.kind = HistoryKind::Start;
+    start.time = QDateTime(QDate(2026, 3, 4), QTime(10, 0), Qt::UTC);
+    start.bootId = QStringLiteral("an-earlier-boot");
+    HistoryRecord reset = start;
+    reset.kind = HistoryKind::Reset;
+    reset.time = start.time.addSecs(3600);
+    reset.reason = {ResetAsk::Check, QStringLiteral("app-stopped"),
+                    QStringLiteral("application stopped: Miner")};
+    home.write(QStringLiteral("ResetHistory.jsonl"), RecordLine(start) + RecordLine(reset));
+    Make();
+    app->StartUp();
+
+    const QStringList lines = QString::fromUtf8(home.read("RunLog.txt"))
+                                  .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_TRUE(lines[0].endsWith(QStringLiteral("] : System startup!"))) << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].contains(QStringLiteral("] : Previous run: the client restarted the PC at "
+                                                 "2026-03-04 ")))
+        << lines[1].toStdString();
+    EXPECT_TRUE(lines[1].endsWith(QStringLiteral(": application stopped: Miner")));
+
+    app->ShutDown();
+    app->ShutDown();
+    const QList<HistoryRecord> records = history();
+    ASSERT_EQ(records.size(), 4);
+    EXPECT_EQ(records[2].kind, HistoryKind::Start);
+    EXPECT_EQ(records[3].kind, HistoryKind::End) << "one end record for a clean end";
+}
+
+} // namespace
