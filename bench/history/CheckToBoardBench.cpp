@@ -5,9 +5,10 @@
 // Usage: brindlecove-bench-check-to-board [folder for the files, default a temporary one]
 //        [runs, default 50]
 
-#include "../link/BenchPty.h"
 #include "app/ClientApp.h"
+#include "app/linux/LinuxClientServices.h"
 #include "link/LinkSearch.h"
+#include "support/PtyBoard.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -51,20 +52,20 @@ int main(int argc, char** argv) {
     QTemporaryDir temporary;
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : temporary.path();
     const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 50;
-    BenchPty board;
-    if (!board.ok()) {
+    PtyBoard board(temporary.filePath(QStringLiteral("ttyBOARD")));
+    if (!board.plug()) {
         std::fprintf(stderr, "no pseudo-terminal\n");
         return 1;
     }
     Environment env;
     env.home = folder;
-    env.serialPorts = board.path();
+    env.serialPorts = board.linkPath();
     env.sysfsRoot = temporary.filePath(QStringLiteral("sys"));
     env.devfsRoot = temporary.filePath(QStringLiteral("dev"));
     // Each run a minute later, so that the gate writes every run's record instead of taking it for
     // the same failure again.
     qint64 shift = 0;
-    ClientApp app(env, [&shift] { return QDateTime::currentDateTime().addSecs(shift); });
+    ClientApp app(env, LinuxClientServices(env), [&shift] { return QDateTime::currentDateTime().addSecs(shift); });
     app.EndProgram = [] {};
     app.StartUp();
     for (int tick = 0; tick < 400 && !app.tmrComm().isActive(); ++tick) {
@@ -79,7 +80,7 @@ int main(int argc, char** argv) {
         ::usleep(20000);
     }
     if (!app.tmrComm().isActive()) {
-        std::fprintf(stderr, "the board was not found on %s\n", qPrintable(board.path()));
+        std::fprintf(stderr, "the board was not found on %s\n", qPrintable(board.linkPath()));
         return 1;
     }
     // The measure alone: no feed or tick in between (no event loop runs from here).

@@ -91,6 +91,8 @@ public:
     RunLog& runLog() { return runLog_; }
     ConfigFile& config() { return config_; }
     SerialPort& serialPort() { return *serialPort_; }
+    // The link alone, past the restart gate: the reset path bench measures the gate against it.
+    LinkSearch& link() { return *link_; }
     // Every reset passes its gate; the reset history, dry run and restart budget.
     RestartSafety& safety() { return *safety_; }
 
