@@ -3,6 +3,8 @@
 #include "app/ClientView.h"
 #include "ui/TextLogBox.h"
 
+#include <QByteArray>
+#include <QHash>
 #include <QWidget>
 
 #include <memory>
@@ -66,6 +68,7 @@ protected:
 private:
     void buildControls();
     void bindSettings();
+    QWidget* languageControl(const char* name);
 
     ClientApp& app_;
     QLabel* label2_ = nullptr;
@@ -90,4 +93,5 @@ private:
     QCheckBox* checkMinimize_ = nullptr;
     QPushButton* commandSave_ = nullptr;
     std::unique_ptr<TextLogBox> logBox_;
+    QHash<QByteArray, QWidget*> languageControls_;
 };
