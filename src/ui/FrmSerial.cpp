@@ -18,7 +18,6 @@
 #include <QScrollBar>
 #include <QShowEvent>
 #include <QVBoxLayout>
-#include <QWebEngineView>
 #include <QWindow>
 
 namespace {
@@ -291,13 +290,6 @@ QWidget* FrmSerial::languageControl(const char* name) {
     if (found == languageControls_.cend())
         found = languageControls_.insert(key, findChild<QWidget*>(QString::fromLatin1(name)));
     return found.value();
-}
-
-QWebEngineView* FrmSerial::createWebBrowser() {
-    auto* view = new QWebEngineView(webBrowser1_);
-    view->setObjectName(QStringLiteral("WebBrowser1View"));
-    webBrowser1_->layout()->addWidget(view);
-    return view;
 }
 
 void FrmSerial::showMessage(const QString& title, const QString& text) {

@@ -17,7 +17,6 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QScrollBar;
-class QWebEngineView;
 
 // The main window: every control at its place, bound to the settings controls and to ClientApp.
 // It holds no rules of its own.
@@ -50,11 +49,9 @@ public:
     QPushButton* commandTestApp() const { return commandTestApp_; }
     QPushButton* commandAutoGet() const { return commandAutoGet_; }
     QPushButton* commandVideoCardList() const { return commandVideoCardList_; }
-    // Place of WebBrowser1: an empty widget of its size with a margin-free layout for the view.
+    // Place of WebBrowser1: an empty widget of its size with a margin-free layout for the view,
+    // which the web view module puts there at the first page.
     QWidget* webBrowserPlace() const { return webBrowser1_; }
-    // Puts the web view into its place; the window owns it. Not made with the window, so a run
-    // without it (BRINDLECOVE_NO_WEBVIEW) starts no browser processes.
-    QWebEngineView* createWebBrowser();
 
 signals:
     // A click on the status line Label2.

@@ -6,13 +6,23 @@
 #include "platform/Privileges.h"
 #include "platform/TerminationSignal.h"
 #include "ui/FrmSerial.h"
-#include "ui/WebEngineBrowser.h"
+#include "ui/WebViewLoader.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QSysInfo>
 #include <QTextStream>
 
 #include <memory>
+
+#if BRINDLECOVE_WEBVIEW && defined(__SANITIZE_ADDRESS__)
+// The sanitized test build: Qt WebEngine's own code frees some objects through a base of another
+// size, which the address sanitizer would stop the program on; it reads this from the program.
+extern "C" const char* __asan_default_options() {
+    return "new_delete_type_mismatch=0";
+}
+#endif
 
 namespace {
 
@@ -23,6 +33,24 @@ Environment ReadEnvironment(const CommandLine& commandLine) {
                            {QCoreApplication::applicationDirPath(),
                             QCoreApplication::applicationFilePath(), QSysInfo::machineHostName()});
 }
+
+// Known before the application object, which the shared GL contexts of the web view must precede.
+bool WebViewWanted(const CommandLine& commandLine) {
+    return BRINDLECOVE_WEBVIEW && !commandLine.noWebView &&
+           qEnvironmentVariable("BRINDLECOVE_NO_WEBVIEW") != QLatin1String("1");
+}
+
+#if BRINDLECOVE_WEBVIEW
+// Beside the program in a build tree, else where the package puts it.
+QString WebViewModulePath() {
+    const QString beside = QDir(QCoreApplication::applicationDirPath())
+                               .filePath(QStringLiteral(BRINDLECOVE_WEBVIEW_MODULE));
+    if (QFileInfo::exists(beside))
+        return beside;
+    return QDir(QStringLiteral(BRINDLECOVE_WEBVIEW_DIR))
+        .filePath(QStringLiteral(BRINDLECOVE_WEBVIEW_MODULE));
+}
+#endif
 
 } // namespace
 
@@ -43,20 +71,33 @@ int main(int argc, char** argv) {
         QTextStream out(stdout);
         return CheckConfigCommand(ReadEnvironment(commandLine), out);
     }
-    // The embedded browser view shares its GL contexts with the window.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    // Chromium's sandbox refuses to run as root; for any other user it stays on.
-    if (platform::RunningAsRoot())
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    const bool webView = WebViewWanted(commandLine);
+    if (webView) {
+        // The web view shares its GL contexts with the window; asked only when it will be there,
+        // as it loads the GL stack at once.
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+        // Chromium's sandbox refuses to run as root; for any other user it stays on.
+        if (platform::RunningAsRoot())
+            qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    }
     QApplication qtApp(argc, argv);
-    ClientApp app(ReadEnvironment(commandLine));
+    Environment environment = ReadEnvironment(commandLine);
+    environment.noWebView = !webView;
+    ClientApp app(environment);
     FrmSerial window(app);
-    std::unique_ptr<WebEngineBrowser> webBrowser1;
-    if (!app.environment().noWebView) {
-        webBrowser1 =
-            std::make_unique<WebEngineBrowser>([&window] { return window.createWebBrowser(); });
+    std::unique_ptr<BrowserView> webBrowser1;
+#if BRINDLECOVE_WEBVIEW
+    if (webView) {
+        webBrowser1 = std::make_unique<WebViewLoader>(
+            *window.webBrowserPlace(), WebViewModulePath(), [&app](const QString& error) {
+                app.runLog().WriteLog(Tr(app.state(), "无法载入网页视图, 网页改由网络直接读取: ",
+                                         "Cannot load the web view, the pages are fetched "
+                                         "without it: ") +
+                                      error);
+            });
         app.setBrowser(*webBrowser1);
     }
+#endif
 
     // A stopped program (SIGTERM, Ctrl+C) closes like a closed window.
     platform::TerminationSignal termination([] { QCoreApplication::quit(); });

@@ -1,7 +1,7 @@
 #include "support/HttpTestServer.h"
 #include "support/StreamingHttpServer.h"
 
-#include "ui/WebEngineBrowser.h"
+#include "ui/webview/WebEngineBrowser.h"
 #include "web/NetworkBrowser.h"
 #include "web/UsageReport.h"
 #include "web/VendorPages.h"
