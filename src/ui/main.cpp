@@ -5,6 +5,8 @@
 #include "core/Language.h"
 #include "platform/Privileges.h"
 #include "platform/TerminationSignal.h"
+#include "platform/XDisplay.h"
+#include "ui/DisplayLossNote.h"
 #include "ui/FrmSerial.h"
 #include "ui/WebViewLoader.h"
 
@@ -40,6 +42,13 @@ bool WebViewWanted(const CommandLine& commandLine) {
            qEnvironmentVariable("BRINDLECOVE_NO_WEBVIEW") != QLatin1String("1");
 }
 
+// Only the X11 platform is checked; Qt's others (offscreen for the tests) speak for themselves.
+bool OnX11() {
+    const QString platform = qEnvironmentVariable("QT_QPA_PLATFORM");
+    return platform.isEmpty() ? qEnvironmentVariable("XDG_SESSION_TYPE") != QLatin1String("wayland")
+                              : platform.startsWith(QLatin1String("xcb"));
+}
+
 #if BRINDLECOVE_WEBVIEW
 // Beside the program in a build tree, else where the package puts it.
 QString WebViewModulePath() {
@@ -70,6 +79,15 @@ int main(int argc, char** argv) {
         QCoreApplication qtApp(argc, argv);
         QTextStream out(stdout);
         return CheckConfigCommand(ReadEnvironment(commandLine), out);
+    }
+    // Qt would abort without its display; say so once, with the way to run without one.
+    if (OnX11()) {
+        const QString problem = platform::XDisplayProblem();
+        if (!problem.isEmpty()) {
+            QTextStream(stderr) << "brindlecove: " << problem
+                                << "; the window needs one (without a display, run brindlecoved)\n";
+            return 1;
+        }
     }
     const bool webView = WebViewWanted(commandLine);
     if (webView) {
@@ -102,6 +120,13 @@ int main(int argc, char** argv) {
     // A stopped program (SIGTERM, Ctrl+C) closes like a closed window.
     platform::TerminationSignal termination([] { QCoreApplication::quit(); });
     QObject::connect(&qtApp, &QCoreApplication::aboutToQuit, &app, [&app] { app.ShutDown(); });
+    // The board resets the PC once the feed stops: the log keeps why the program ended.
+    DisplayLossNote displayLoss([&app] {
+        app.runLog().WriteLog(Tr(app.state(), "显示已断开 (与 X 服务器的连接中断), 程序退出",
+                                 "The display went away (the X server connection broke), the "
+                                 "program ends"));
+        app.runLog().SyncToDisk();
+    });
 
     app.StartUp();
     if (!termination.installed())
