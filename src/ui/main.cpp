@@ -89,6 +89,11 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
+    // A repaint through X shared memory ends with a completion event, which wakes the X event
+    // thread and then the main one: two wakeups a second for the running-time label alone. Its
+    // few pixels go through the socket without any.
+    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
+        qputenv("QT_XCB_NO_MITSHM", "1");
     const bool webView = WebViewWanted(commandLine);
     if (webView) {
         // The web view shares its GL contexts with the window; asked only when it will be there,
