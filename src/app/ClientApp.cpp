@@ -268,9 +268,17 @@ void ClientApp::Label2Click() {
 void ClientApp::RefreshStatus() {
     videoWatch_->Check(settings_.checkVideoCard() == 1);
     if (view_) {
-        view_->setLastBootText(state_.LastBootText);
-        view_->setTotalRunTimeText(RunTimeDisplay::RunningTimeText(
-            state_.Language, state_.RunSeconds, state_.TimedRestartDays));
+        // Each caption set costs the window a re-layout and a repaint, every second.
+        if (state_.LastBootText != shownLastBoot_) {
+            shownLastBoot_ = state_.LastBootText;
+            view_->setLastBootText(shownLastBoot_);
+        }
+        QString runTime = RunTimeDisplay::RunningTimeText(state_.Language, state_.RunSeconds,
+                                                          state_.TimedRestartDays);
+        if (runTime != shownRunTime_) {
+            shownRunTime_ = std::move(runTime);
+            view_->setTotalRunTimeText(shownRunTime_);
+        }
     }
     applyLanguageTable(false);
 }
@@ -295,6 +303,12 @@ void ClientApp::Timer3Tick() {
 void ClientApp::applyLanguageTable(bool startUpOnlyRows) {
     if (!view_)
         return;
+    // The refresh's rows change only with the language.
+    if (!startUpOnlyRows) {
+        if (refreshedLanguage_ == state_.Language)
+            return;
+        refreshedLanguage_ = state_.Language;
+    }
     for (const LanguageRow& row : LanguageTable::Rows()) {
         if (LanguageTable::SetByStartUpOnly(row) == startUpOnlyRows)
             view_->setLanguageText(row, LanguageTable::Text(row, state_.Language));

@@ -19,6 +19,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class AppLivenessCheck;
 class RestartSafety;
@@ -63,8 +64,8 @@ public:
     void ReloadConfig();
     // The window's unload: closes what the link holds open. Runs once; sends and logs nothing.
     void ShutDown();
-    // Redraws the run-time labels (after the video card watch) and re-applies the language
-    // table.
+    // The video card watch, then what changed on the view: the run-time labels when their text
+    // changes, the language table when the language does.
     void RefreshStatus();
 
     // The timers only call these.
@@ -161,4 +162,8 @@ private:
     std::unique_ptr<BrowserView> ownBrowser_;
     std::unique_ptr<VendorPages> vendorPages_;
     std::unique_ptr<UpdateDownload> updateDownload_;
+    // What the refresh last gave the view: it sets only what changed since.
+    std::optional<std::uint8_t> refreshedLanguage_;
+    QString shownLastBoot_;
+    QString shownRunTime_;
 };

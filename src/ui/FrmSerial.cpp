@@ -18,7 +18,6 @@
 #include <QScrollBar>
 #include <QShowEvent>
 #include <QVBoxLayout>
-#include <QWebEngineView>
 #include <QWindow>
 
 namespace {
@@ -41,6 +40,14 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const QRect& place, const Q
     label->setText(text);
     label->adjustSize(); // labels size themselves to their text
     return label;
+}
+
+// A label sizes itself to its text; the same text again leaves it alone.
+void SetLabelText(QLabel& label, const QString& text) {
+    if (label.text() == text)
+        return;
+    label.setText(text);
+    label.adjustSize();
 }
 
 QPushButton* MakeButton(QWidget* parent, const char* name, const QRect& place,
@@ -256,38 +263,40 @@ void FrmSerial::setStatusAlarm(bool alarm) {
 }
 
 void FrmSerial::setLastBootText(const QString& text) {
-    labelLastBoot_->setText(text);
-    labelLastBoot_->adjustSize();
+    SetLabelText(*labelLastBoot_, text);
 }
 
 void FrmSerial::setTotalRunTimeText(const QString& text) {
     QString shown = text;
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    labelTotalRuntime_->setText(shown);
-    labelTotalRuntime_->adjustSize();
+    SetLabelText(*labelTotalRuntime_, shown);
 }
 
 void FrmSerial::setLanguageText(const LanguageRow& row, const QString& text) {
-    auto* widget = findChild<QWidget*>(QString::fromLatin1(row.control));
+    QWidget* widget = languageControl(row.control);
     if (!widget)
         return;
     if (row.property == LanguageRow::Property::ToolTip) {
-        widget->setToolTip(text);
+        if (widget->toolTip() != text)
+            widget->setToolTip(text);
     } else if (auto* label = qobject_cast<QLabel*>(widget)) {
-        label->setText(text);
-        label->adjustSize();
+        SetLabelText(*label, text);
     } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
-        button->setText(text);
+        if (button->text() != text)
+            button->setText(text);
     } else if (auto* frame = qobject_cast<QGroupBox*>(widget)) {
-        frame->setTitle(text);
+        if (frame->title() != text)
+            frame->setTitle(text);
     }
 }
 
-QWebEngineView* FrmSerial::createWebBrowser() {
-    auto* view = new QWebEngineView(webBrowser1_);
-    view->setObjectName(QStringLiteral("WebBrowser1View"));
-    webBrowser1_->layout()->addWidget(view);
-    return view;
+QWidget* FrmSerial::languageControl(const char* name) {
+    // The controls never change: looked up by name once, not on every caption.
+    const QByteArray key(name);
+    auto found = languageControls_.constFind(key);
+    if (found == languageControls_.cend())
+        found = languageControls_.insert(key, findChild<QWidget*>(QString::fromLatin1(name)));
+    return found.value();
 }
 
 void FrmSerial::showMessage(const QString& title, const QString& text) {

@@ -3,6 +3,8 @@
 #include "app/ClientView.h"
 #include "ui/TextLogBox.h"
 
+#include <QByteArray>
+#include <QHash>
 #include <QWidget>
 
 #include <memory>
@@ -15,7 +17,6 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QScrollBar;
-class QWebEngineView;
 
 // The main window: every control at its place, bound to the settings controls and to ClientApp.
 // It holds no rules of its own.
@@ -49,11 +50,9 @@ public:
     QPushButton* commandTestApp() const { return commandTestApp_; }
     QPushButton* commandAutoGet() const { return commandAutoGet_; }
     QPushButton* commandVideoCardList() const { return commandVideoCardList_; }
-    // Place of WebBrowser1: an empty widget of its size with a margin-free layout for the view.
+    // Place of WebBrowser1: an empty widget of its size with a margin-free layout for the view,
+    // which the web view module puts there at the first page.
     QWidget* webBrowserPlace() const { return webBrowser1_; }
-    // Puts the web view into its place; the window owns it. Not made with the window, so a run
-    // without it (BRINDLECOVE_NO_WEBVIEW) starts no browser processes.
-    QWebEngineView* createWebBrowser();
 
 signals:
     // A click on the status line Label2.
@@ -67,6 +66,7 @@ protected:
 private:
     void buildControls();
     void bindSettings();
+    QWidget* languageControl(const char* name);
 
     ClientApp& app_;
     QLabel* label2_ = nullptr;
@@ -91,4 +91,5 @@ private:
     QCheckBox* checkMinimize_ = nullptr;
     QPushButton* commandSave_ = nullptr;
     std::unique_ptr<TextLogBox> logBox_;
+    QHash<QByteArray, QWidget*> languageControls_;
 };

@@ -7,14 +7,26 @@
 #include "core/Language.h"
 #include "platform/linux/Privileges.h"
 #include "platform/linux/TerminationSignal.h"
+#include "platform/linux/XDisplay.h"
+#include "ui/DisplayLossNote.h"
 #include "ui/FrmSerial.h"
-#include "ui/WebEngineBrowser.h"
+#include "ui/WebViewLoader.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QSysInfo>
 #include <QTextStream>
 
 #include <memory>
+
+#if BRINDLECOVE_WEBVIEW && defined(__SANITIZE_ADDRESS__)
+// The sanitized test build: Qt WebEngine's own code frees some objects through a base of another
+// size, which the address sanitizer would stop the program on; it reads this from the program.
+extern "C" const char* __asan_default_options() {
+    return "new_delete_type_mismatch=0";
+}
+#endif
 
 namespace {
 
@@ -24,6 +36,31 @@ Environment ReadEnvironment(const CommandLine& commandLine) {
                            {QCoreApplication::applicationDirPath(),
                             QCoreApplication::applicationFilePath(), QSysInfo::machineHostName()});
 }
+
+// Known before the application object, which the shared GL contexts of the web view must precede.
+bool WebViewWanted(const CommandLine& commandLine) {
+    return BRINDLECOVE_WEBVIEW && !commandLine.noWebView &&
+           qEnvironmentVariable("BRINDLECOVE_NO_WEBVIEW") != QLatin1String("1");
+}
+
+// Only the X11 platform is checked; Qt's others (offscreen for the tests) speak for themselves.
+bool OnX11() {
+    const QString platform = qEnvironmentVariable("QT_QPA_PLATFORM");
+    return platform.isEmpty() ? qEnvironmentVariable("XDG_SESSION_TYPE") != QLatin1String("wayland")
+                              : platform.startsWith(QLatin1String("xcb"));
+}
+
+#if BRINDLECOVE_WEBVIEW
+// Beside the program in a build tree, else where the package puts it.
+QString WebViewModulePath() {
+    const QString beside = QDir(QCoreApplication::applicationDirPath())
+                               .filePath(QStringLiteral(BRINDLECOVE_WEBVIEW_MODULE));
+    if (QFileInfo::exists(beside))
+        return beside;
+    return QDir(QStringLiteral(BRINDLECOVE_WEBVIEW_DIR))
+        .filePath(QStringLiteral(BRINDLECOVE_WEBVIEW_MODULE));
+}
+#endif
 
 } // namespace
 
@@ -50,29 +87,65 @@ int main(int argc, char** argv) {
         QTextStream err(stderr);
         return HistoryCommand(ReadEnvironment(commandLine), out, err);
     }
-    // The embedded browser view shares its GL contexts with the window.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    // Chromium's sandbox refuses to run as root; for any other user it stays on.
-    if (platform::RunningAsRoot())
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    // Qt would abort without its display; say so once, with the way to run without one.
+    if (OnX11()) {
+        const QString problem = platform::XDisplayProblem();
+        if (!problem.isEmpty()) {
+            QTextStream(stderr) << "brindlecove: " << problem
+                                << "; the window needs one (without a display, run brindlecoved)\n";
+            return 1;
+        }
+    }
+    // A repaint through X shared memory ends with a completion event, which wakes the X event
+    // thread and then the main one: two wakeups a second for the running-time label alone. Its
+    // few pixels go through the socket without any.
+    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
+        qputenv("QT_XCB_NO_MITSHM", "1");
+    const bool webView = WebViewWanted(commandLine);
+    if (webView) {
+        // The web view shares its GL contexts with the window; asked only when it will be there,
+        // as it loads the GL stack at once.
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+        // Chromium's sandbox refuses to run as root; for any other user it stays on.
+        if (platform::RunningAsRoot())
+            qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    }
     QApplication qtApp(argc, argv);
-    const Environment env = ReadEnvironment(commandLine);
+    Environment env = ReadEnvironment(commandLine);
+    env.noWebView = !webView;
     ClientServices services = LinuxClientServices(env);
-    // The view is made in the window at the first address, once the window is there.
+    // The view is made in the window's place at the first address, once the window is there.
     FrmSerial* windowForView = nullptr;
-    std::unique_ptr<WebEngineBrowser> webBrowser1;
-    if (!env.noWebView) {
-        webBrowser1 = std::make_unique<WebEngineBrowser>(
-            [&windowForView] { return windowForView->createWebBrowser(); });
+    ClientApp* appForLog = nullptr;
+    std::unique_ptr<BrowserView> webBrowser1;
+#if BRINDLECOVE_WEBVIEW
+    if (webView) {
+        webBrowser1 = std::make_unique<WebViewLoader>(
+            [&windowForView] { return windowForView->webBrowserPlace(); }, WebViewModulePath(),
+            [&appForLog](const QString& error) {
+                appForLog->runLog().WriteLog(
+                    Tr(appForLog->state(), "无法载入网页视图, 网页改由网络直接读取: ",
+                       "Cannot load the web view, the pages are fetched without it: ") +
+                    error);
+            });
         services.browser = webBrowser1.get();
     }
+#endif
     ClientApp app(env, std::move(services));
+    appForLog = &app;
     FrmSerial window(app);
     windowForView = &window;
 
     // A stopped program (SIGTERM, Ctrl+C) closes like a closed window.
     platform::TerminationSignal termination([] { QCoreApplication::quit(); });
     QObject::connect(&qtApp, &QCoreApplication::aboutToQuit, &app, [&app] { app.ShutDown(); });
+    // The board resets the PC once the feed stops: the log keeps why the program ended.
+    DisplayLossNote displayLoss([&app] {
+        app.runLog().WriteLog(Tr(app.state(), "显示已断开 (与 X 服务器的连接中断), 程序退出",
+                                 "The display went away (the X server connection broke), the "
+                                 "program ends"));
+        app.runLog().SyncToDisk();
+    });
 
     app.StartUp();
     if (!termination.installed())

@@ -158,7 +158,7 @@ TEST_F(StartUpFixture, ClearEmptiesTheBoxOnly) {
     EXPECT_TRUE(home.read("RunLog.txt").contains("系统开机!"));
 }
 
-TEST_F(StartUpFixture, RefreshReappliesEveryLanguageRowButTheStartUpOne) {
+TEST_F(StartUpFixture, ALanguageChangeReachesEveryRowButTheStartUpOne) {
     auto app = makeApp(home.path());
     FrmSerial window(*app);
     app->StartUp();

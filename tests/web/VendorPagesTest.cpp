@@ -2,7 +2,7 @@
 #include "support/StreamingHttpServer.h"
 #include "support/WaitUntil.h"
 
-#include "ui/WebEngineBrowser.h"
+#include "ui/webview/WebEngineBrowser.h"
 #include "web/NetworkBrowser.h"
 #include "web/UsageReport.h"
 #include "web/VendorPages.h"

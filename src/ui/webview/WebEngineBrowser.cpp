@@ -1,4 +1,4 @@
-#include "ui/WebEngineBrowser.h"
+#include "ui/webview/WebEngineBrowser.h"
 
 #include <QWebEngineSettings>
 

@@ -1,0 +1,298 @@
+// Idle cost of the window program without its web view, linked and supervising, against a plain
+// C loop that writes one byte a second, both measured in the same run.
+//
+// Each run starts, on the X display of $DISPLAY: a titled window to watch (xmessage), a
+// simulated serial board (brindlecove-boardsim --serial) and build/brindlecove --no-webview with
+// the video card check on over a fake PCI tree (--sysfs), the host check on localhost and the
+// application check on the xmessage window. Once the board is linked and start-up is past, it
+// samples over the measuring window, for the window program and the loop: the time on the CPU
+// (/proc/PID/task/*/schedstat) as a share of one core, the wakeups a second (voluntary and
+// involuntary context switches of every thread, /proc/PID/task/*/status), and at the end the
+// resident memory (/proc/PID/smaps_rollup). The summary gives the median and the range, and
+// the load of the machine.
+//
+// Usage: DISPLAY=:N brindlecove-bench-window-idle [build dir] [runs] [seconds]
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <map>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+const char kWatchedTitle[] = "bench-rig-miner";
+
+QByteArray ReadAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void Write(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly))
+        f.write(bytes);
+}
+
+long FieldValue(const QByteArray& text, const QByteArray& key) {
+    for (const QByteArray& line : text.split('\n')) {
+        if (line.startsWith(key))
+            return line.mid(key.size()).trimmed().split(' ').value(0).toLong();
+    }
+    return -1;
+}
+
+QStringList Tasks(qint64 pid) {
+    return QDir(QStringLiteral("/proc/%1/task").arg(pid))
+        .entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+}
+
+// Time on the CPU in nanoseconds over every thread: finer than the 10 ms ticks of utime.
+long long CpuNanoseconds(qint64 pid) {
+    long long sum = 0;
+    for (const QString& task : Tasks(pid))
+        sum += ReadAll(QStringLiteral("/proc/%1/task/%2/schedstat").arg(pid).arg(task))
+                   .split(' ')
+                   .value(0)
+                   .toLongLong();
+    return sum;
+}
+
+// Each time a thread was put off the CPU, for a sleep or by the scheduler: its wakeups.
+long long ContextSwitches(qint64 pid) {
+    long long sum = 0;
+    for (const QString& task : Tasks(pid)) {
+        const QByteArray status =
+            ReadAll(QStringLiteral("/proc/%1/task/%2/status").arg(pid).arg(task));
+        sum += FieldValue(status, "voluntary_ctxt_switches:") +
+               FieldValue(status, "nonvoluntary_ctxt_switches:");
+    }
+    return sum;
+}
+
+// The reference: one byte a second to a pseudo-terminal, nothing else.
+pid_t StartReferenceLoop() {
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ::grantpt(master);
+    ::unlockpt(master);
+    const std::string slave = ::ptsname(master);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int fd = ::open(slave.c_str(), O_WRONLY | O_NOCTTY);
+        const char byte = 0x12;
+        for (;;) {
+            [[maybe_unused]] const auto written = ::write(fd, &byte, 1);
+            ::sleep(1);
+            char sink[64]; // nobody else reads the master
+            [[maybe_unused]] const auto got = ::read(master, sink, sizeof sink);
+        }
+    }
+    ::close(master);
+    return child;
+}
+
+// Two video controllers as the kernel lists them under /sys/bus/pci/devices.
+void MakePciTree(const QString& root) {
+    const unsigned devices[][2] = {{0x10de, 0x1b80}, {0x1002, 0x67df}};
+    int slot = 1;
+    for (const auto& [vendor, device] : devices) {
+        const QString dir =
+            root +
+            QStringLiteral("/bus/pci/devices/0000:%1:00.0").arg(slot++, 2, 16, QLatin1Char('0'));
+        auto hex = [](unsigned v, int width) {
+            return QStringLiteral("0x%1\n").arg(v, width, 16, QLatin1Char('0')).toLatin1();
+        };
+        Write(dir + QStringLiteral("/class"), hex(0x030000, 6));
+        Write(dir + QStringLiteral("/vendor"), hex(vendor, 4));
+        Write(dir + QStringLiteral("/device"), hex(device, 4));
+        Write(dir + QStringLiteral("/subsystem_vendor"), hex(0, 4));
+        Write(dir + QStringLiteral("/subsystem_device"), hex(0, 4));
+        Write(dir + QStringLiteral("/revision"), hex(0xa1, 2));
+        Write(dir + QStringLiteral("/irq"), "0\n");
+        QByteArray resource;
+        for (int i = 0; i < 13; ++i)
+            resource += "0x0000000000000000 0x0000000000000000 0x0000000000000000\n";
+        Write(dir + QStringLiteral("/resource"), resource);
+        QByteArray config(64, '\0');
+        config[0] = char(vendor & 0xff);
+        config[1] = char(vendor >> 8);
+        config[2] = char(device & 0xff);
+        config[3] = char(device >> 8);
+        config[11] = 0x03;
+        Write(dir + QStringLiteral("/config"), config);
+    }
+}
+
+struct Window {
+    QTemporaryDir home;
+    QProcess watched;
+    QProcess board;
+    QProcess program;
+};
+
+bool Start(Window& w, const QString& buildDir) {
+    const QString home = w.home.path();
+    const QString link = home + QStringLiteral("/ttyBOARD");
+    MakePciTree(home + QStringLiteral("/sys"));
+    QDir().mkpath(home + QStringLiteral("/dev"));
+    Write(home + QStringLiteral("/config.inf"),
+          "timeout=180;//\r\nTimedRestartDays=7;//\r\nHttpName=localhost;//\r\nAppName=" +
+              QByteArray(kWatchedTitle) + ";//\r\nVideoCardMonitor=1;//\r\nCheck_Minimize=0;//");
+
+    w.watched.start(
+        QStringLiteral("xmessage"),
+        {QStringLiteral("-title"), QString::fromLatin1(kWatchedTitle), QStringLiteral("mining")});
+    w.board.setStandardOutputFile(QProcess::nullDevice());
+    w.board.start(buildDir + QStringLiteral("/brindlecove-boardsim"),
+                  {QStringLiteral("--serial"), QStringLiteral("--link"), link});
+    if (!w.watched.waitForStarted(5000) || !w.board.waitForStarted(5000))
+        return false;
+    QDeadlineTimer deadline(5000);
+    while (!QFile::exists(link) && !deadline.hasExpired())
+        QThread::msleep(20);
+    QThread::msleep(500); // the watched window is mapped by now
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    env.insert(QStringLiteral("BRINDLECOVE_HOME"), home);
+    env.insert(QStringLiteral("BRINDLECOVE_VENDOR_HOST"), QStringLiteral("127.0.0.1:9"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/xdg"));
+    w.program.setProcessEnvironment(env);
+    w.program.setStandardErrorFile(QProcess::nullDevice());
+    w.program.setStandardOutputFile(QProcess::nullDevice());
+    w.program.start(buildDir + QStringLiteral("/brindlecove"),
+                    {QStringLiteral("--no-webview"), QStringLiteral("--serial-ports"), link,
+                     QStringLiteral("--sysfs"), home + QStringLiteral("/sys"),
+                     QStringLiteral("--devfs"), home + QStringLiteral("/dev")});
+    return w.program.waitForStarted(10000);
+}
+
+QByteArray RunLog(const Window& w) {
+    return ReadAll(w.home.path() + QStringLiteral("/RunLog.txt"));
+}
+
+void Stop(QProcess& process) {
+    process.terminate();
+    if (!process.waitForFinished(10000)) {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+}
+
+struct Figures {
+    double cpuPercent;
+    double wakeupsPerSecond;
+    double rssMiB;
+};
+
+void Summary(const char* what, std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    std::printf("  %-22s median %9.4f   range %9.4f .. %9.4f\n", what, values[values.size() / 2],
+                values.front(), values.back());
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    const QString buildDir = args.value(1, QCoreApplication::applicationDirPath());
+    const int runs = args.value(2, QStringLiteral("3")).toInt();
+    const int seconds = args.value(3, QStringLiteral("120")).toInt();
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        std::fprintf(stderr, "DISPLAY is not set: the window needs an X display (Xvfb)\n");
+        return 1;
+    }
+
+    std::map<std::string, std::vector<Figures>> results;
+    std::vector<double> loads;
+    for (int run = 1; run <= runs; ++run) {
+        Window window;
+        if (!Start(window, buildDir)) {
+            std::fprintf(stderr, "cannot start the window, the board or xmessage from %s\n",
+                         qPrintable(buildDir));
+            return 1;
+        }
+        const pid_t reference = StartReferenceLoop();
+        QDeadlineTimer deadline(60000);
+        while (!RunLog(window).contains("看门狗已连接") && !deadline.hasExpired())
+            QThread::msleep(100);
+        if (!RunLog(window).contains("看门狗已连接")) {
+            std::fprintf(stderr, "the window did not link:\n%s\n", RunLog(window).constData());
+            return 1;
+        }
+        QThread::sleep(3); // past start-up and the first checks
+        const std::vector<std::pair<std::string, qint64>> measured{
+            {"brindlecove --no-webview", window.program.processId()},
+            {"reference C loop", reference}};
+        std::vector<long long> cpuBefore, switchesBefore;
+        for (const auto& [name, pid] : measured) {
+            cpuBefore.push_back(CpuNanoseconds(pid));
+            switchesBefore.push_back(ContextSwitches(pid));
+        }
+        QThread::sleep(static_cast<unsigned long>(seconds));
+        for (std::size_t i = 0; i < measured.size(); ++i) {
+            const qint64 pid = measured[i].second;
+            const double cpuSeconds = static_cast<double>(CpuNanoseconds(pid) - cpuBefore[i]) / 1e9;
+            const double switches = static_cast<double>(ContextSwitches(pid) - switchesBefore[i]);
+            const QByteArray rollup = ReadAll(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
+            const Figures f{100.0 * cpuSeconds / seconds, switches / seconds,
+                            FieldValue(rollup, "Rss:") / 1024.0};
+            results[measured[i].first].push_back(f);
+            std::printf("run %d  %-26s CPU %8.4f %%  wakeups %6.2f /s  RSS %7.1f MiB\n", run,
+                        measured[i].first.c_str(), f.cpuPercent, f.wakeupsPerSecond, f.rssMiB);
+        }
+        loads.push_back(ReadAll(QStringLiteral("/proc/loadavg")).split(' ').value(0).toDouble());
+        const QByteArray log = RunLog(window);
+        if (log.contains("重启"))
+            std::printf("run %d  note: the run log has a check's line:\n%s\n", run,
+                        log.constData());
+        std::fflush(stdout);
+        ::kill(reference, SIGKILL);
+        ::waitpid(reference, nullptr, 0);
+        Stop(window.program);
+        Stop(window.board);
+        Stop(window.watched);
+    }
+
+    std::printf("\n%d runs of %d s; CPU as a share of one core; load average (1 min) at the ends"
+                " of the runs: median %.2f\n",
+                runs, seconds, Median(loads));
+    std::map<std::string, double> medianCpu;
+    for (const auto& [name, figures] : results) {
+        std::printf("%s\n", name.c_str());
+        std::vector<double> cpu, wakeups, rss;
+        for (const Figures& f : figures) {
+            cpu.push_back(f.cpuPercent);
+            wakeups.push_back(f.wakeupsPerSecond);
+            rss.push_back(f.rssMiB);
+        }
+        Summary("CPU %", cpu);
+        Summary("wakeups /s", wakeups);
+        Summary("RSS MiB", rss);
+        medianCpu[name] = Median(cpu);
+    }
+    const double loop = medianCpu["reference C loop"];
+    if (loop > 0)
+        std::printf("window / C loop, CPU (medians): %.1f x\n",
+                    medianCpu["brindlecove --no-webview"] / loop);
+    return 0;
+}

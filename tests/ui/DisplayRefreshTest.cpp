@@ -1,0 +1,153 @@
+#include "app/ClientApp.h"
+#include "app/linux/LinuxClientServices.h"
+#include "support/TempHome.h"
+#include "ui/FrmSerial.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QLabel>
+#include <QMap>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QDateTime kStart(QDate(2024, 3, 5), QTime(8, 15, 2));
+
+// The window as the refresh reaches it: every call counted.
+class CountingView final : public ClientView {
+public:
+    LogBox& logBox() override { return box_; }
+    void moveToTopLeft() override {}
+    void setWindowCaption(const QString&) override {}
+    void minimize() override {}
+    void setStatusText(const QString&) override {}
+    void setLastBootText(const QString&) override { ++lastBootTexts; }
+    void setTotalRunTimeText(const QString& text) override {
+        ++runTimeTexts;
+        runTime = text;
+    }
+    void setLanguageText(const LanguageRow& row, const QString& text) override {
+        ++languageTexts;
+        captions[QString::fromLatin1(row.control) + QLatin1Char('/') +
+                 QString::number(static_cast<int>(row.property))] = text;
+    }
+    void showMessage(const QString&, const QString&) override {}
+
+    void Reset() { lastBootTexts = runTimeTexts = languageTexts = 0; }
+
+    int lastBootTexts = 0;
+    int runTimeTexts = 0;
+    int languageTexts = 0;
+    QString runTime;
+    QMap<QString, QString> captions;
+
+private:
+    MemoryLogBox box_;
+};
+
+struct DisplayRefresh : ::testing::Test {
+    TempHome home;
+    std::unique_ptr<ClientApp> app;
+
+    void SetUp() override {
+        Environment env;
+        env.home = home.path();
+        app = std::make_unique<ClientApp>(env, LinuxClientServices(env), [] { return kStart; });
+    }
+
+    static int RefreshedRows() {
+        int rows = 0;
+        for (const LanguageRow& row : LanguageTable::Rows())
+            rows += LanguageTable::SetByStartUpOnly(row) ? 0 : 1;
+        return rows;
+    }
+};
+
+TEST_F(DisplayRefresh, ASecondWithNothingChangedSetsNoCaption) {
+    CountingView view;
+    app->setView(view);
+    app->StartUp();
+    ASSERT_EQ(view.runTimeTexts, 1);
+    ASSERT_EQ(view.lastBootTexts, 1);
+    view.Reset();
+    for (int second = 0; second < 3; ++second)
+        app->RefreshStatus();
+    EXPECT_EQ(view.languageTexts, 0);
+    EXPECT_EQ(view.runTimeTexts, 0);
+    EXPECT_EQ(view.lastBootTexts, 0);
+}
+
+TEST_F(DisplayRefresh, ANewRunningTimeSetsThatLabelOnly) {
+    CountingView view;
+    app->setView(view);
+    app->StartUp();
+    view.Reset();
+    app->state().RunSeconds = 61;
+    app->RefreshStatus();
+    EXPECT_EQ(view.runTimeTexts, 1);
+    EXPECT_EQ(view.runTime, QStringLiteral("累计运行时间：0小时1分1秒"));
+    EXPECT_EQ(view.languageTexts, 0);
+    EXPECT_EQ(view.lastBootTexts, 0);
+}
+
+TEST_F(DisplayRefresh, ALanguageChangeSetsEveryRefreshedRowAgain) {
+    CountingView view;
+    app->setView(view);
+    app->StartUp();
+    const QMap<QString, QString> chinese = view.captions;
+    view.Reset();
+    app->state().Language = 0;
+    app->RefreshStatus();
+    EXPECT_EQ(view.languageTexts, RefreshedRows());
+    EXPECT_EQ(view.runTimeTexts, 1) << "the running time is in the new language too";
+    EXPECT_EQ(view.captions.value(QStringLiteral("Command_save/0")), QStringLiteral("Save Config"));
+    EXPECT_NE(view.captions.value(QStringLiteral("Command_save/0")),
+              chinese.value(QStringLiteral("Command_save/0")));
+    view.Reset();
+    app->RefreshStatus();
+    EXPECT_EQ(view.languageTexts, 0) << "once set, the new language is not set again";
+    app->state().Language = 1;
+    app->RefreshStatus();
+    EXPECT_EQ(view.languageTexts, RefreshedRows());
+    EXPECT_EQ(view.captions.value(QStringLiteral("Command_save/0")),
+              chinese.value(QStringLiteral("Command_save/0")));
+}
+
+// The real window: a refresh with nothing new neither resizes nor repaints a label.
+class LabelEvents : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Resize || event->type() == QEvent::Paint ||
+            event->type() == QEvent::LayoutRequest)
+            ++counts[watched->objectName()];
+        return false;
+    }
+    QMap<QString, int> counts;
+};
+
+TEST_F(DisplayRefresh, TheWindowsLabelsAreLeftAloneUntilTheirTextChanges) {
+    FrmSerial window(*app);
+    app->StartUp();
+    window.show();
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents();
+    LabelEvents events;
+    for (QLabel* label : window.findChildren<QLabel*>())
+        label->installEventFilter(&events);
+
+    app->RefreshStatus();
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_TRUE(events.counts.isEmpty()) << events.counts.keys().join(' ').toStdString();
+
+    app->state().RunSeconds = 5;
+    app->RefreshStatus();
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_GT(events.counts.value(QStringLiteral("Label_Totalruntime")), 0);
+    events.counts.remove(QStringLiteral("Label_Totalruntime"));
+    EXPECT_TRUE(events.counts.isEmpty()) << events.counts.keys().join(' ').toStdString();
+}
+
+} // namespace

@@ -1,0 +1,208 @@
+#include "support/TempHome.h"
+#include "support/X11TestSupport.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTcpServer>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString Program() {
+    return qEnvironmentVariable("BRINDLECOVE_BUILD_DIR") + QStringLiteral("/brindlecove");
+}
+
+// A display number nobody uses: no socket, abstract or in /tmp, and no lock file.
+int FreeDisplayNumber() {
+    QFile sockets(QStringLiteral("/proc/net/unix"));
+    const QByteArray listening = sockets.open(QIODevice::ReadOnly) ? sockets.readAll() : "";
+    for (int n = 150; n < 250; ++n) {
+        const QString socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(n);
+        if (!QFile::exists(socket) && !QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)) &&
+            !listening.contains("@" + socket.toLatin1() + "\n"))
+            return n;
+    }
+    return -1;
+}
+
+// An X server of the test's own, to be killed under the program. It picks its display number
+// itself and says it when it is ready.
+class OwnXServer {
+public:
+    OwnXServer() {
+        server_.setStandardErrorFile(QProcess::nullDevice());
+        server_.start(QStringLiteral("Xvfb"),
+                      {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                       QStringLiteral("0"), QStringLiteral("1024x768x24"),
+                       QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        QByteArray line;
+        while (!line.endsWith('\n') && server_.waitForReadyRead(10000))
+            line += server_.readAllStandardOutput();
+        bool ok = false;
+        number_ = line.trimmed().toInt(&ok);
+        if (!ok)
+            number_ = -1;
+    }
+    ~OwnXServer() { Kill(); }
+    bool running() const { return number_ >= 0 && server_.state() == QProcess::Running; }
+    QString display() const { return QStringLiteral(":%1").arg(number_); }
+    void Kill() {
+        if (server_.state() == QProcess::NotRunning)
+            return;
+        server_.kill();
+        server_.waitForFinished(5000);
+    }
+
+private:
+    int number_ = -1;
+    QProcess server_;
+};
+
+// The window program in a fresh folder; the vendor's server is a local port nobody listens on.
+struct WindowProgram {
+    TempHome home;
+    TempHome xdgConfig;
+    QProcess program;
+
+    QProcessEnvironment Environment(const QString& display) {
+        QTcpServer closed;
+        closed.listen(QHostAddress::LocalHost, 0);
+        const QString vendorHost =
+            QStringLiteral("127.0.0.1:") + QString::number(closed.serverPort());
+        closed.close();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "XDG_SESSION_TYPE"})
+            env.remove(QString::fromLatin1(name));
+        if (display.isNull())
+            env.remove(QStringLiteral("DISPLAY"));
+        else
+            env.insert(QStringLiteral("DISPLAY"), display);
+        env.insert(QStringLiteral("BRINDLECOVE_HOME"), home.path());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), xdgConfig.path());
+        env.insert(QStringLiteral("BRINDLECOVE_VENDOR_HOST"), vendorHost);
+        env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+        env.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
+        return env;
+    }
+
+    bool Start(const QString& display, const QStringList& arguments) {
+        program.setProcessEnvironment(Environment(display));
+        program.start(Program(), arguments);
+        return program.waitForStarted(10000);
+    }
+
+    bool Started() {
+        QDeadlineTimer deadline(60000);
+        while (!home.read(QStringLiteral("RunLog.txt")).contains("系统开机!") &&
+               !deadline.hasExpired() && program.state() == QProcess::Running)
+            QThread::msleep(50);
+        return home.read(QStringLiteral("RunLog.txt")).contains("系统开机!");
+    }
+
+    QByteArray Maps() const {
+        QFile maps(QStringLiteral("/proc/%1/maps").arg(program.processId()));
+        return maps.open(QIODevice::ReadOnly) ? maps.readAll() : QByteArray();
+    }
+
+    ~WindowProgram() {
+        if (program.state() != QProcess::NotRunning) {
+            program.kill();
+            program.waitForFinished(10000);
+        }
+    }
+};
+
+// What the web view brings: Qt WebEngine, Quick and QML, and Mesa's GL with LLVM under it. The
+// GL dispatch stubs (libGLX.so.0, libOpenGL.so.0) come with Qt's Gui module itself.
+const char* const kWebViewStack[] = {"libQt6WebEngine", "libQt6Quick", "libQt6Qml",
+                                     "libGLX_mesa",     "libEGL_mesa", "_dri.so",
+                                     "libgallium",      "libLLVM",     "libglapi"};
+
+QStringList Mapped(const QByteArray& maps) {
+    QStringList found;
+    for (const char* library : kWebViewStack) {
+        if (maps.contains(library))
+            found << QString::fromLatin1(library);
+    }
+    return found;
+}
+
+TEST(WindowProgram, WithoutTheWebViewMapsNothingOfWebEngineQuickOrGl) {
+    if (TestDisplay().isEmpty())
+        GTEST_SKIP() << "BRINDLECOVE_TEST_DISPLAY is not set";
+    WindowProgram run;
+    ASSERT_TRUE(run.Start(QString::fromLocal8Bit(TestDisplay()), {QStringLiteral("--no-webview")}));
+    ASSERT_TRUE(run.Started()) << run.home.read(QStringLiteral("RunLog.txt")).toStdString();
+    QThread::msleep(1500); // the usage report has gone out by now, without a view
+    const QByteArray maps = run.Maps();
+    ASSERT_TRUE(maps.contains("libQt6Widgets")) << "the maps were read";
+    EXPECT_EQ(Mapped(maps), QStringList());
+}
+
+// The same reading sees the stack once a page is shown, from the module beside the program.
+TEST(WindowProgram, WithTheWebViewLoadsItForTheFirstPage) {
+    if (TestDisplay().isEmpty())
+        GTEST_SKIP() << "BRINDLECOVE_TEST_DISPLAY is not set";
+    WindowProgram run;
+    ASSERT_TRUE(run.Start(QString::fromLocal8Bit(TestDisplay()), {}));
+    ASSERT_TRUE(run.Started());
+    QDeadlineTimer deadline(30000);
+    while (!run.Maps().contains("libQt6WebEngineCore") && !deadline.hasExpired())
+        QThread::msleep(100);
+    EXPECT_TRUE(Mapped(run.Maps()).contains(QStringLiteral("libQt6WebEngine")));
+    EXPECT_FALSE(run.home.read(QStringLiteral("RunLog.txt")).contains("网页视图"))
+        << "the module loaded";
+}
+
+struct NoDisplayCase {
+    const char* name;
+    bool unset; // DISPLAY unset, else naming a display with no server
+};
+
+void PrintTo(const NoDisplayCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class WindowProgramWithoutDisplay : public ::testing::TestWithParam<NoDisplayCase> {};
+
+TEST_P(WindowProgramWithoutDisplay, SaysSoInOneLineAndExitsNonZero) {
+    WindowProgram run;
+    const QString display =
+        GetParam().unset ? QString() : QStringLiteral(":%1").arg(FreeDisplayNumber());
+    ASSERT_TRUE(run.Start(display, {QStringLiteral("--no-webview")}));
+    ASSERT_TRUE(run.program.waitForFinished(30000));
+    EXPECT_EQ(run.program.exitStatus(), QProcess::NormalExit) << "no abort";
+    EXPECT_NE(run.program.exitCode(), 0);
+    const QByteArray error = run.program.readAllStandardError();
+    EXPECT_EQ(error.count('\n'), 1) << error.toStdString();
+    EXPECT_TRUE(error.endsWith('\n'));
+    EXPECT_TRUE(error.startsWith("brindlecove: no display")) << error.toStdString();
+    EXPECT_TRUE(error.contains("brindlecoved")) << error.toStdString();
+    EXPECT_TRUE(run.program.readAllStandardOutput().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(, WindowProgramWithoutDisplay,
+                         ::testing::Values(NoDisplayCase{"DisplayUnset", true},
+                                           NoDisplayCase{"NoServerOnTheDisplay", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(WindowProgram, AKilledXServerIsInTheRunLogBeforeTheProgramEnds) {
+    OwnXServer server;
+    ASSERT_TRUE(server.running());
+    WindowProgram run;
+    ASSERT_TRUE(run.Start(server.display(), {QStringLiteral("--no-webview")}));
+    ASSERT_TRUE(run.Started()) << run.home.read(QStringLiteral("RunLog.txt")).toStdString();
+    QThread::msleep(500);
+    server.Kill();
+    ASSERT_TRUE(run.program.waitForFinished(30000));
+    EXPECT_EQ(run.program.exitStatus(), QProcess::NormalExit) << "no crash";
+    EXPECT_NE(run.program.exitCode(), 0);
+    const QByteArray log = run.home.read(QStringLiteral("RunLog.txt"));
+    EXPECT_TRUE(log.endsWith("] : 显示已断开 (与 X 服务器的连接中断), 程序退出\r\n"))
+        << log.toStdString();
+}
+
+} // namespace
