@@ -1,5 +1,6 @@
 #include "ui/WebViewLoader.h"
 #include "support/HttpTestServer.h"
+#include "support/WaitUntil.h"
 #include "web/VendorPages.h"
 
 #include <QVBoxLayout>
@@ -41,7 +42,7 @@ TEST_F(WebViewLoading, TheModuleIsLoadedAtTheFirstAddressAndItsViewGoesIntoThePl
                           QStringLiteral("4.036"));
     ASSERT_NE(loader->webView(), nullptr) << reports.join(' ').toStdString();
     // The document-complete handler reached the view: the report's end brings the page.
-    ASSERT_TRUE(WaitFor([&] { return server.count(kAd) >= 1; }, 60000));
+    ASSERT_TRUE(WaitUntil([&] { return server.count(kAd) >= 1; }, std::chrono::seconds(60)));
     EXPECT_EQ(server.count(kReport), 1);
     EXPECT_NE(place.findChild<QWidget*>(QStringLiteral("WebBrowser1View")), nullptr);
     EXPECT_TRUE(reports.isEmpty());
@@ -52,8 +53,8 @@ TEST_F(WebViewLoading, AModuleThatCannotBeLoadedIsSaidOnceAndThePagesGoOutWithou
     VendorPages pages(state, *loader, server.hostAndPort());
     pages.SendUsageReport(QStringLiteral("81001503"), QStringLiteral("MINER01"),
                           QStringLiteral("4.036"));
-    ASSERT_TRUE(WaitFor([&] { return server.count(kAd) >= 1; }));
-    Settle(300);
+    ASSERT_TRUE(WaitUntil([&] { return server.count(kAd) >= 1; }));
+    Settle(std::chrono::milliseconds(300));
     EXPECT_EQ(server.count(kReport), 1);
     EXPECT_EQ(server.count(kAd), 1);
     ASSERT_EQ(reports.size(), 1) << "said once, for the report and the page together";
