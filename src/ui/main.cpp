@@ -6,7 +6,10 @@
 #include "core/Language.h"
 #include "platform/linux/Privileges.h"
 #include "platform/linux/TerminationSignal.h"
+#include "ui/CoreThread.h"
 #include "ui/FrmSerial.h"
+#include "ui/QueuedBrowserView.h"
+#include "ui/QueuedClientView.h"
 #include "ui/WebEngineBrowser.h"
 
 #include <QApplication>
@@ -51,28 +54,48 @@ int main(int argc, char** argv) {
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QApplication qtApp(argc, argv);
     const Environment env = ReadEnvironment(commandLine);
-    ClientServices services = LinuxClientServices(env);
+    // The core (link, feed, ticks, checks) runs on a thread of its own: a display that hangs or a
+    // long layout never holds the feed. The window only shows what the core reports.
+    CoreThread core;
     // The view is made in the window at the first address, once the window is there.
     FrmSerial* windowForView = nullptr;
     std::unique_ptr<WebEngineBrowser> webBrowser1;
+    std::unique_ptr<QueuedBrowserView> queuedBrowser;
     if (!env.noWebView) {
         webBrowser1 = std::make_unique<WebEngineBrowser>(
             [&windowForView] { return windowForView->createWebBrowser(); });
-        services.browser = webBrowser1.get();
+        queuedBrowser = std::make_unique<QueuedBrowserView>(*webBrowser1, qtApp, core.context());
     }
-    ClientApp app(env, std::move(services));
-    FrmSerial window(app);
+    std::unique_ptr<ClientApp> app;
+    core.run([&] {
+        ClientServices services = LinuxClientServices(env);
+        services.browser = queuedBrowser.get();
+        app = std::make_unique<ClientApp>(env, std::move(services));
+    });
+    FrmSerial window(*app);
     windowForView = &window;
+    // Made here: the window's native id is asked for on the window's thread.
+    QueuedClientView view(window, window);
 
     // A stopped program (SIGTERM, Ctrl+C) closes like a closed window.
     platform::TerminationSignal termination([] { QCoreApplication::quit(); });
-    QObject::connect(&qtApp, &QCoreApplication::aboutToQuit, &app, [&app] { app.ShutDown(); });
 
-    app.StartUp();
-    if (!termination.installed())
-        app.runLog().box().append(
-            Tr(app.state(), "无法接管停止信号: ", "Cannot handle the stop signal: ") +
-            termination.error() + QStringLiteral("\r\n"));
+    core.run([&] {
+        app->setView(view);
+        app->StartUp();
+        if (!termination.installed())
+            app->runLog().box().append(
+                Tr(app->state(), "无法接管停止信号: ", "Cannot handle the stop signal: ") +
+                termination.error() + QStringLiteral("\r\n"));
+    });
+    // What start-up asked of the window (place, caption, minimised, the first page) before it
+    // first shows: the web view, made at the first page, remakes the native window.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
     window.show();
-    return qtApp.exec();
+    const int exitCode = qtApp.exec();
+    core.run([&] {
+        app->ShutDown();
+        app.reset();
+    });
+    return exitCode;
 }
