@@ -99,7 +99,7 @@ FrmSerial::FrmSerial(ClientApp& app, QWidget* parent)
     buildControls();
     logBox_ = std::make_unique<TextLogBox>(*textLog_);
     bindSettings();
-    connect(this, &FrmSerial::statusLineClicked, this, [this] { app_.Label2Click(); });
+    connect(this, &FrmSerial::statusLineClicked, &app_, [&app = app_] { app.Label2Click(); });
     app_.setView(*this);
 }
 
@@ -179,14 +179,19 @@ void FrmSerial::buildControls() {
         MakeButton(f, "Command_save", Twips(4560, 2040, 1215, 375), QStringLiteral("Save"));
     commandSave_->setEnabled(false);
 
-    connect(command4_, &QPushButton::clicked, this, [this] { app_.runLog().Clear(); });
-    connect(command1_, &QPushButton::clicked, this, [this] { app_.Command1Click(); });
-    connect(commandSave_, &QPushButton::clicked, this, [this] { app_.config().SaveConfig(); });
-    connect(commandTestApp_, &QPushButton::clicked, this, [this] { app_.CommandTestAppClick(); });
-    connect(commandTestLink_, &QPushButton::clicked, this, [this] { app_.CommandTestLinkClick(); });
-    connect(commandVideoCardList_, &QPushButton::clicked, this,
-            [this] { app_.CommandVideoCardListClick(); });
-    connect(commandAutoGet_, &QPushButton::clicked, this, [this] { app_.CommandAutoGetClick(); });
+    // Queued when the core runs on a thread of its own (the window program); at once otherwise.
+    connect(command4_, &QPushButton::clicked, &app_, [&app = app_] { app.runLog().Clear(); });
+    connect(command1_, &QPushButton::clicked, &app_, [&app = app_] { app.Command1Click(); });
+    connect(commandSave_, &QPushButton::clicked, &app_,
+            [&app = app_] { app.config().SaveConfig(); });
+    connect(commandTestApp_, &QPushButton::clicked, &app_,
+            [&app = app_] { app.CommandTestAppClick(); });
+    connect(commandTestLink_, &QPushButton::clicked, &app_,
+            [&app = app_] { app.CommandTestLinkClick(); });
+    connect(commandVideoCardList_, &QPushButton::clicked, &app_,
+            [&app = app_] { app.CommandVideoCardListClick(); });
+    connect(commandAutoGet_, &QPushButton::clicked, &app_,
+            [&app = app_] { app.CommandAutoGetClick(); });
 }
 
 void FrmSerial::bindSettings() {
@@ -324,7 +329,8 @@ void FrmSerial::showEvent(QShowEvent* event) {
 }
 
 void FrmSerial::closeEvent(QCloseEvent* event) {
-    app_.ShutDown();
+    // At once when the core shares the window's thread, queued to the core's own otherwise.
+    QMetaObject::invokeMethod(&app_, [&app = app_] { app.ShutDown(); });
     event->accept();
 }
 

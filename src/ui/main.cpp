@@ -8,8 +8,11 @@
 #include "platform/linux/Privileges.h"
 #include "platform/linux/TerminationSignal.h"
 #include "platform/linux/XDisplay.h"
+#include "ui/CoreThread.h"
 #include "ui/DisplayLossNote.h"
 #include "ui/FrmSerial.h"
+#include "ui/QueuedBrowserView.h"
+#include "ui/QueuedClientView.h"
 #include "ui/WebViewLoader.h"
 
 #include <QApplication>
@@ -113,45 +116,70 @@ int main(int argc, char** argv) {
     QApplication qtApp(argc, argv);
     Environment env = ReadEnvironment(commandLine);
     env.noWebView = !webView;
-    ClientServices services = LinuxClientServices(env);
+    // The core (link, feed, ticks, checks) runs on a thread of its own: a display that hangs or a
+    // long layout never holds the feed. The window only shows what the core reports.
+    CoreThread core;
+    std::unique_ptr<ClientApp> app;
     // The view is made in the window's place at the first address, once the window is there.
     FrmSerial* windowForView = nullptr;
-    ClientApp* appForLog = nullptr;
     std::unique_ptr<BrowserView> webBrowser1;
+    std::unique_ptr<QueuedBrowserView> queuedBrowser;
 #if BRINDLECOVE_WEBVIEW
     if (webView) {
         webBrowser1 = std::make_unique<WebViewLoader>(
             [&windowForView] { return windowForView->webBrowserPlace(); }, WebViewModulePath(),
-            [&appForLog](const QString& error) {
-                appForLog->runLog().WriteLog(
-                    Tr(appForLog->state(), "无法载入网页视图, 网页改由网络直接读取: ",
-                       "Cannot load the web view, the pages are fetched without it: ") +
-                    error);
+            [&core, &app](const QString& error) {
+                QMetaObject::invokeMethod(
+                    &core.context(),
+                    [&app, error] {
+                        app->runLog().WriteLog(
+                            Tr(app->state(), "无法载入网页视图, 网页改由网络直接读取: ",
+                               "Cannot load the web view, the pages are fetched without it: ") +
+                            error);
+                    },
+                    Qt::QueuedConnection);
             });
-        services.browser = webBrowser1.get();
+        queuedBrowser = std::make_unique<QueuedBrowserView>(*webBrowser1, qtApp, core.context());
     }
 #endif
-    ClientApp app(env, std::move(services));
-    appForLog = &app;
-    FrmSerial window(app);
+    core.run([&] {
+        ClientServices services = LinuxClientServices(env);
+        services.browser = queuedBrowser.get();
+        app = std::make_unique<ClientApp>(env, std::move(services));
+    });
+    FrmSerial window(*app);
     windowForView = &window;
+    // Made here: the window's native id is asked for on the window's thread.
+    QueuedClientView view(window, window);
 
     // A stopped program (SIGTERM, Ctrl+C) closes like a closed window.
     platform::TerminationSignal termination([] { QCoreApplication::quit(); });
-    QObject::connect(&qtApp, &QCoreApplication::aboutToQuit, &app, [&app] { app.ShutDown(); });
     // The board resets the PC once the feed stops: the log keeps why the program ended.
-    DisplayLossNote displayLoss([&app] {
-        app.runLog().WriteLog(Tr(app.state(), "显示已断开 (与 X 服务器的连接中断), 程序退出",
-                                 "The display went away (the X server connection broke), the "
-                                 "program ends"));
-        app.runLog().SyncToDisk();
+    DisplayLossNote displayLoss([&core, &app] {
+        core.run([&app] {
+            app->runLog().WriteLog(Tr(app->state(), "显示已断开 (与 X 服务器的连接中断), 程序退出",
+                                      "The display went away (the X server connection broke), "
+                                      "the program ends"));
+            app->runLog().SyncToDisk();
+        });
     });
 
-    app.StartUp();
-    if (!termination.installed())
-        app.runLog().box().append(
-            Tr(app.state(), "无法接管停止信号: ", "Cannot handle the stop signal: ") +
-            termination.error() + QStringLiteral("\r\n"));
+    core.run([&] {
+        app->setView(view);
+        app->StartUp();
+        if (!termination.installed())
+            app->runLog().box().append(
+                Tr(app->state(), "无法接管停止信号: ", "Cannot handle the stop signal: ") +
+                termination.error() + QStringLiteral("\r\n"));
+    });
+    // What start-up asked of the window (place, caption, minimised, the first page) before it
+    // first shows: the web view, made at the first page, remakes the native window.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
     window.show();
-    return qtApp.exec();
+    const int exitCode = qtApp.exec();
+    core.run([&] {
+        app->ShutDown();
+        app.reset();
+    });
+    return exitCode;
 }

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "app/ClientView.h"
+#include "core/LogBox.h"
+
+#include <QPointer>
+#include <QWidget>
+
+// The window as a core on a thread of its own sees it: every call is queued to the window's
+// thread and returns at once, so a display that hangs never holds the feed. The core keeps its
+// own copy of the log box, whose text it needs at once; each change is mirrored to the window's.
+class QueuedClientView final : public ClientView {
+public:
+    // Made on the window's thread, which is where the window's native id is asked for.
+    QueuedClientView(QWidget& widget, ClientView& window);
+
+    LogBox& logBox() override { return logBox_; }
+    void moveToTopLeft() override;
+    void setWindowCaption(const QString& caption) override;
+    void minimize() override;
+    void setStatusText(const QString& text) override;
+    void setLastBootText(const QString& text) override;
+    void setTotalRunTimeText(const QString& text) override;
+    void setLanguageText(const LanguageRow& row, const QString& text) override;
+    void showMessage(const QString& title, const QString& text) override;
+    std::uint32_t nativeWindowId() override { return nativeWindowId_; }
+
+private:
+    // Runs on the window's thread, later; dropped once the window is gone.
+    template <typename Call> void post(Call call);
+
+    class MirroredLogBox final : public LogBox {
+    public:
+        explicit MirroredLogBox(QueuedClientView& view) : view_(view) {}
+        QString text() const override { return text_; }
+        void setText(const QString& text) override;
+        void append(const QString& text) override;
+        void moveCaretToEnd() override;
+
+    private:
+        QueuedClientView& view_;
+        QString text_;
+    };
+
+    QPointer<QWidget> widget_;
+    ClientView& window_;
+    MirroredLogBox logBox_{*this};
+    std::uint32_t nativeWindowId_ = 0;
+};

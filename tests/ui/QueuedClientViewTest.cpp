@@ -1,0 +1,101 @@
+#include "ui/QueuedClientView.h"
+
+#include "support/WaitUntil.h"
+
+#include <QStringList>
+#include <QThread>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <thread>
+
+namespace {
+
+// A window that writes down what reaches it, and on which thread.
+class RecordingWindow final : public QWidget, public ClientView {
+public:
+    LogBox& logBox() override {
+        calls << QStringLiteral("logBox");
+        return box;
+    }
+    void moveToTopLeft() override { note(QStringLiteral("moveToTopLeft")); }
+    void setWindowCaption(const QString& caption) override { note(caption); }
+    void minimize() override { note(QStringLiteral("minimize")); }
+    void setStatusText(const QString& text) override { note(text); }
+    void setLastBootText(const QString& text) override { note(text); }
+    void setTotalRunTimeText(const QString& text) override { note(text); }
+    void setLanguageText(const LanguageRow& row, const QString& text) override {
+        note(QString::fromLatin1(row.control) + QLatin1Char('=') + text);
+    }
+    void showMessage(const QString& title, const QString& text) override {
+        note(title + QLatin1Char('/') + text);
+    }
+    std::uint32_t nativeWindowId() override { return 0x400007; }
+
+    void note(const QString& call) {
+        calls << call;
+        offThread |= QThread::currentThread() != thread();
+    }
+
+    QStringList calls;
+    MemoryLogBox box;
+    bool offThread = false;
+};
+
+QStringList Without(QStringList calls, const QString& dropped) {
+    calls.removeAll(dropped);
+    return calls;
+}
+
+// The core's calls from its own thread: none runs on the caller's, all arrive in order on the
+// window's, and the core reads its log box at once.
+TEST(QueuedClientView, CallsFromTheCoreThreadReachTheWindowInOrderOnItsThread) {
+    RecordingWindow window;
+    window.box.setText(QStringLiteral("before\r\n"));
+    QueuedClientView view(window, window);
+    EXPECT_EQ(view.nativeWindowId(), 0x400007u);
+    window.calls.clear();
+
+    QString seenByCore;
+    std::thread core([&] {
+        view.setWindowCaption(QStringLiteral("caption"));
+        view.logBox().append(QStringLiteral("one\r\n"));
+        view.setStatusText(QStringLiteral("status"));
+        static const LanguageRow row{"Command1", LanguageRow::Property::Caption, "", ""};
+        view.setLanguageText(row, QStringLiteral("Reset now"));
+        view.logBox().append(QStringLiteral("two\r\n"));
+        seenByCore = view.logBox().text();
+        view.showMessage(QStringLiteral("title"), QStringLiteral("text"));
+        view.minimize();
+    });
+    core.join();
+
+    EXPECT_EQ(seenByCore, QStringLiteral("before\r\none\r\ntwo\r\n"));
+    EXPECT_TRUE(window.calls.isEmpty()) << "a call ran on the core's thread";
+    ASSERT_TRUE(WaitUntil([&] { return window.calls.contains(QStringLiteral("minimize")); }));
+    EXPECT_EQ(Without(window.calls, QStringLiteral("logBox")),
+              (QStringList{"caption", "status", "Command1=Reset now", "title/text", "minimize"}));
+    EXPECT_FALSE(window.offThread);
+    EXPECT_EQ(window.box.text(), seenByCore);
+}
+
+// The size rule's rewrite of the box reaches the window as a whole, and a window already gone
+// drops what is still on its way.
+TEST(QueuedClientView, RewrittenBoxIsMirroredAndAGoneWindowDropsTheCalls) {
+    auto window = std::make_unique<RecordingWindow>();
+    QueuedClientView view(*window, *window);
+    view.logBox().append(QStringLiteral("old\r\n"));
+    view.logBox().setText(QStringLiteral("new\r\n"));
+    ASSERT_TRUE(WaitUntil([&] { return window->box.text() == QStringLiteral("new\r\n"); }));
+
+    view.setStatusText(QStringLiteral("late"));
+    window.reset();
+    view.setStatusText(QStringLiteral("later"));
+    view.logBox().append(QStringLiteral("kept\r\n"));
+    Settle(std::chrono::milliseconds(100));
+    EXPECT_EQ(view.logBox().text(), QStringLiteral("new\r\nkept\r\n"));
+}
+
+} // namespace
