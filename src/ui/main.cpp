@@ -54,14 +54,15 @@ bool OnX11() {
 }
 
 #if BRINDLECOVE_WEBVIEW
-// Beside the program in a build tree, else where the package puts it.
+// Beside the program in a build tree, else in the private folder of an install, found from the
+// program's own folder so that any prefix works.
 QString WebViewModulePath() {
-    const QString beside = QDir(QCoreApplication::applicationDirPath())
-                               .filePath(QStringLiteral(BRINDLECOVE_WEBVIEW_MODULE));
+    const QDir programFolder(QCoreApplication::applicationDirPath());
+    const QString beside = programFolder.filePath(QStringLiteral(BRINDLECOVE_WEBVIEW_MODULE));
     if (QFileInfo::exists(beside))
         return beside;
-    return QDir(QStringLiteral(BRINDLECOVE_WEBVIEW_DIR))
-        .filePath(QStringLiteral(BRINDLECOVE_WEBVIEW_MODULE));
+    return QDir::cleanPath(programFolder.filePath(QStringLiteral("../lib/brindlecove/") +
+                                                  QStringLiteral(BRINDLECOVE_WEBVIEW_MODULE)));
 }
 #endif
 

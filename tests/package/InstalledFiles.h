@@ -12,6 +12,9 @@ inline const std::vector<InstalledFile>& InstalledFiles() {
     static const std::vector<InstalledFile> files{
         {"Window", "bin/brindlecove"},
         {"Service", "bin/brindlecoved"},
+#if BRINDLECOVE_WEBVIEW
+        {"WebViewModule", "lib/brindlecove/brindlecove-webview.so"},
+#endif
         {"DesktopEntry", "share/applications/example.brindlecove.Brindlecove.desktop"},
         {"ScalableIcon", "share/icons/hicolor/scalable/apps/example.brindlecove.Brindlecove.svg"},
         {"Icon48", "share/icons/hicolor/48x48/apps/example.brindlecove.Brindlecove.png"},
