@@ -94,6 +94,9 @@ public:
     SerialPort& serialPort() { return *serialPort_; }
     // The link alone, past the restart gate: the reset path bench measures the gate against it.
     LinkSearch& link() { return *link_; }
+    // The scheduled checks as Timer2 runs them; the restart wiring tests fail them directly.
+    AppLivenessCheck& appCheck() { return *appCheck_; }
+    HostCheck& hostCheck() { return *hostCheck_; }
     // Every reset passes its gate; the reset history, dry run and restart budget.
     RestartSafety& safety() { return *safety_; }
 

@@ -131,14 +131,14 @@ TEST(ServiceNotify, DryRunIsInEveryStatus) {
     clock.start();
     ASSERT_TRUE(run.start("brindlecoved", {QStringLiteral("--dry-run")}));
     ASSERT_TRUE(run.link());
-    ASSERT_TRUE(ServiceHarness::waitFor(
+    ASSERT_TRUE(WaitUntil(
         [&] {
             socket.read(clock);
             return !socket.messages.empty() &&
                    socket.messages.back().text ==
                        "STATUS=DRY RUN · 看门狗已连接，端口0 , Ver: 3.0105";
         },
-        5000));
+        std::chrono::milliseconds(5000)));
     ASSERT_TRUE(run.stop());
     for (const auto& message : socket.messages) {
         if (message.text.startsWith("STATUS=")) {

@@ -149,11 +149,12 @@ TEST_P(BothPrograms, StopRecordsTheEndAndTheNextStartSaysItEndedCleanly) {
 
     ASSERT_TRUE(
         run.start(GetParam(), arguments({QStringLiteral("--language"), QStringLiteral("en")})));
-    ASSERT_TRUE(ServiceHarness::waitFor(
-        [&run] { return run.home.read("RunLog.txt").count("System startup!") == 2; }, 20000));
-    ASSERT_TRUE(ServiceHarness::waitFor(
+    ASSERT_TRUE(
+        WaitUntil([&run] { return run.home.read("RunLog.txt").count("System startup!") == 2; },
+                  std::chrono::milliseconds(20000)));
+    ASSERT_TRUE(WaitUntil(
         [&run] { return run.home.read("RunLog.txt").contains("Previous run: ended cleanly"); },
-        5000))
+        std::chrono::milliseconds(5000)))
         << run.home.read("RunLog.txt").toStdString();
     ASSERT_TRUE(run.stop());
     const QList<QByteArray> lines = run.home.read("RunLog.txt").split('\n');

@@ -242,14 +242,14 @@ TEST_F(Installed, NormalUserRunsTheInstalledWindow) {
             environment + QStringList{Path(QStringLiteral("bin/brindlecove"))});
     ASSERT_TRUE(window.waitForStarted(10000));
     const QString runLog = user.home() + QStringLiteral("/.local/state/brindlecove/RunLog.txt");
-    const bool started = ServiceHarness::waitFor(
+    const bool started = WaitUntil(
         [&] {
             QFile log(runLog);
             return window.state() != QProcess::Running ||
                    (log.open(QIODevice::ReadOnly) && log.readAll().contains("系统开机!") &&
                     !WebEngineProcesses(user.name()).isEmpty());
         },
-        60000);
+        std::chrono::milliseconds(60000));
     const QStringList helpers = WebEngineProcesses(user.name());
     window.terminate();
     window.waitForFinished(20000);

@@ -54,14 +54,14 @@ TEST(TryOut, SimulatedBoardLeavesNothingBehind) {
     run.start(QStringLiteral(BC_SOURCE_DIR "/scripts/run"), {QStringLiteral("--simulated-board")});
     ASSERT_TRUE(run.waitForStarted(10000));
     QString tryout;
-    const bool linked = ServiceHarness::waitFor(
+    const bool linked = WaitUntil(
         [&] {
             tryout = TryOutFolder(user.file(QStringLiteral("tmp")));
             QFile log(tryout + QStringLiteral("/files/RunLog.txt"));
             return run.state() != QProcess::Running ||
                    (log.open(QIODevice::ReadOnly) && log.readAll().contains("看门狗已连接"));
         },
-        60000);
+        std::chrono::milliseconds(60000));
     ASSERT_TRUE(linked && run.state() == QProcess::Running) << run.readAll().toStdString();
     EXPECT_FALSE(
         QFile::exists(tryout + QStringLiteral("/home/.config/autostart/brindlecove.desktop")));

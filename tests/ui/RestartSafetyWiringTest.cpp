@@ -1,10 +1,11 @@
-#include "../link/PtyBoard.h"
 #include "app/ClientApp.h"
+#include "app/linux/LinuxClientServices.h"
 #include "checks/AppLivenessCheck.h"
-#include "checks/FakePciTree.h"
 #include "checks/HostCheck.h"
 #include "history/HistoryRecord.h"
 #include "link/SerialPort.h"
+#include "support/FakePciTree.h"
+#include "support/PtyBoard.h"
 #include "support/TempHome.h"
 #include "ui/FrmSerial.h"
 
@@ -103,7 +104,7 @@ struct RestartSafetyWiring : ::testing::Test {
         env.sysfsRoot = pci.path();
         env.devfsRoot = home.file(QStringLiteral("dev"));
         env.extraOptions = options;
-        app = std::make_unique<ClientApp>(env);
+        app = std::make_unique<ClientApp>(env, LinuxClientServices(env));
         app->EndProgram = [this] { ++ended; };
         window = std::make_unique<FrmSerial>(*app);
         // The link writes this line right before the byte, in the same call: the history as it
