@@ -293,9 +293,9 @@ std::int64_t XcbWindowService::OwnerProcessId(WindowId window) {
     if (res == nullptr || res->present == 0)
         return 0;
     // Any id of a client's resources names that client.
-    const xcb_res_client_id_spec_t spec{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+    const xcb_res_client_id_spec_t wanted{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
     XcbReply<xcb_res_query_client_ids_reply_t> reply(xcb_res_query_client_ids_reply(
-        d_->conn, xcb_res_query_client_ids(d_->conn, 1, &spec), nullptr));
+        d_->conn, xcb_res_query_client_ids(d_->conn, 1, &wanted), nullptr));
     std::int64_t pid = 0;
     if (reply) {
         for (auto ids = xcb_res_query_client_ids_ids_iterator(reply.get()); ids.rem > 0 && pid == 0;
