@@ -38,12 +38,14 @@ CommandLine ParseCommandLine(Face face, const QStringList& arguments) {
         QStringLiteral("serial-ports"),
         QStringLiteral("Serial devices to search, separated by commas (BRINDLECOVE_SERIAL_PORTS)."),
         QStringLiteral("LIST"));
-    const QCommandLineOption sysfs(QStringLiteral("sysfs"),
-                                   QStringLiteral("Root in place of /sys (BRINDLECOVE_SYSFS)."),
-                                   QStringLiteral("DIR"));
-    const QCommandLineOption devfs(QStringLiteral("devfs"),
-                                   QStringLiteral("Root in place of /dev (BRINDLECOVE_DEVFS)."),
-                                   QStringLiteral("DIR"));
+    const auto root = [](const char* name, const char* replaced, const char* variable) {
+        return QCommandLineOption(QString::fromLatin1(name),
+                                  QStringLiteral("Root in place of %1 (%2).")
+                                      .arg(QLatin1String(replaced), QLatin1String(variable)),
+                                  QStringLiteral("DIR"));
+    };
+    const QCommandLineOption sysfs = root("sysfs", "/sys", "BRINDLECOVE_SYSFS");
+    const QCommandLineOption devfs = root("devfs", "/dev", "BRINDLECOVE_DEVFS");
     const QCommandLineOption language(
         QStringLiteral("language"),
         QStringLiteral("Language of the window and the log: zh (the default) or en."),

@@ -49,13 +49,21 @@ private:
     bool bound_ = false;
 };
 
-TEST(ServiceNotify, ReadyOnceWatchdogEverySecondAndStatusFollowsTheLink) {
+// The service run with the test's notify socket in NOTIFY_SOCKET, and a clock started with it.
+struct NotifiedService {
+    NotifiedService() {
+        run.setVariable(QStringLiteral("NOTIFY_SOCKET"), run.home.file(QStringLiteral("notify")));
+        clock.start();
+    }
     ServiceHarness run;
-    NotifySocket socket(run.home.file(QStringLiteral("notify")));
-    ASSERT_TRUE(socket.bound());
-    run.setVariable(QStringLiteral("NOTIFY_SOCKET"), run.home.file(QStringLiteral("notify")));
+    NotifySocket socket{run.home.file(QStringLiteral("notify"))};
     QElapsedTimer clock;
-    clock.start();
+};
+
+TEST(ServiceNotify, ReadyOnceWatchdogEverySecondAndStatusFollowsTheLink) {
+    NotifiedService service;
+    auto& [run, socket, clock] = service;
+    ASSERT_TRUE(socket.bound());
     ASSERT_TRUE(run.start("brindlecoved"));
 
     const auto saw = [&socket](const QByteArray& text) {
@@ -123,12 +131,9 @@ TEST(ServiceNotify, WithoutNotifySocketNothingIsSentAndNothingComplains) {
 }
 
 TEST(ServiceNotify, DryRunIsInEveryStatus) {
-    ServiceHarness run;
-    NotifySocket socket(run.home.file(QStringLiteral("notify")));
+    NotifiedService service;
+    auto& [run, socket, clock] = service;
     ASSERT_TRUE(socket.bound());
-    run.setVariable(QStringLiteral("NOTIFY_SOCKET"), run.home.file(QStringLiteral("notify")));
-    QElapsedTimer clock;
-    clock.start();
     ASSERT_TRUE(run.start("brindlecoved", {QStringLiteral("--dry-run")}));
     ASSERT_TRUE(run.link());
     ASSERT_TRUE(WaitUntil(

@@ -39,6 +39,23 @@ QStringList FilesUnder(const QString& root) {
     return files;
 }
 
+// One download of version 4.1 from `url` into a fresh program folder, with what it shows and logs.
+struct Downloading {
+    explicit Downloading(const QString& url)
+        : download(
+              state, home.path(), [this](const QString& text, const QString&) { messages << text; },
+              [this](const QString& line) { logLines << line; }) {
+        state.Language = 0;
+        state.LatestVersion = QStringLiteral("4.1");
+        state.DownloadUrl = url;
+    }
+    TempHome home;
+    MonitorState state;
+    QStringList messages;
+    QStringList logLines;
+    UpdateDownload download;
+};
+
 class UpdateDownloadFlow : public ::testing::TestWithParam<DownloadCase> {
 protected:
     UpdateDownloadFlow()
@@ -104,16 +121,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(UpdateDownload, ServerErrorLeavesNoFileAndIsLogged) {
-    TempHome home;
     HttpTestServer server;
-    MonitorState state;
-    state.Language = 0;
-    state.LatestVersion = QStringLiteral("4.1");
-    state.DownloadUrl = server.url(QStringLiteral("/missing.bin"));
-    QStringList messages, logLines;
-    UpdateDownload download(
-        state, home.path(), [&](const QString& text, const QString&) { messages << text; },
-        [&](const QString& line) { logLines << line; });
+    Downloading run(server.url(QStringLiteral("/missing.bin")));
+    auto& [home, state, messages, logLines, download] = run;
 
     ASSERT_TRUE(download.Start());
     ASSERT_TRUE(WaitUntil([&] { return !download.Running(); }));
@@ -125,16 +135,10 @@ TEST(UpdateDownload, ServerErrorLeavesNoFileAndIsLogged) {
 }
 
 TEST(UpdateDownload, ClickDuringDownloadStartsNoSecond) {
-    TempHome home;
     HttpTestServer server;
     server.respond(QStringLiteral("/new.bin"), 200, "program");
-    MonitorState state;
-    state.LatestVersion = QStringLiteral("4.1");
-    state.DownloadUrl = server.url(QStringLiteral("/new.bin"));
-    QStringList messages;
-    UpdateDownload download(
-        state, home.path(), [&](const QString& text, const QString&) { messages << text; },
-        [](const QString&) {});
+    Downloading run(server.url(QStringLiteral("/new.bin")));
+    auto& [home, state, messages, logLines, download] = run;
 
     ASSERT_TRUE(download.Start());
     EXPECT_FALSE(download.Start());
@@ -149,16 +153,10 @@ TEST(UpdateDownload, ClickDuringDownloadStartsNoSecond) {
 // on sending, but what waits for the file stays at one piece, and the file is whole at the end.
 TEST(UpdateDownload, LargeFileGoesToDiskPieceByPieceWithMemoryBounded) {
     constexpr qint64 kSize = 48 * 1024 * 1024;
-    TempHome home;
     StreamingHttpServer server;
     server.respond(QStringLiteral("/big.bin"), kSize);
-    MonitorState state;
-    state.LatestVersion = QStringLiteral("4.1");
-    state.DownloadUrl = server.url(QStringLiteral("/big.bin"));
-    QStringList messages, logLines;
-    UpdateDownload download(
-        state, home.path(), [&](const QString& text, const QString&) { messages << text; },
-        [&](const QString& line) { logLines << line; });
+    Downloading run(server.url(QStringLiteral("/big.bin")));
+    auto& [home, state, messages, logLines, download] = run;
 
     ASSERT_TRUE(download.Start());
     ASSERT_TRUE(WaitUntil([&] { return server.sent() > 0; }));
@@ -182,17 +180,10 @@ TEST(UpdateDownload, LargeFileGoesToDiskPieceByPieceWithMemoryBounded) {
 // The file cannot grow (here a file size limit, as a full disk would): the download ends at once,
 // the log says why in the file's words, and no file is left behind.
 TEST(UpdateDownload, FileThatCannotGrowEndsDownloadWithItsReason) {
-    TempHome home;
     StreamingHttpServer server;
     server.respond(QStringLiteral("/big.bin"), StreamingHttpServer::kEndless);
-    MonitorState state;
-    state.Language = 0;
-    state.LatestVersion = QStringLiteral("4.1");
-    state.DownloadUrl = server.url(QStringLiteral("/big.bin"));
-    QStringList messages, logLines;
-    UpdateDownload download(
-        state, home.path(), [&](const QString& text, const QString&) { messages << text; },
-        [&](const QString& line) { logLines << line; });
+    Downloading run(server.url(QStringLiteral("/big.bin")));
+    auto& [home, state, messages, logLines, download] = run;
 
     rlimit saved{};
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);

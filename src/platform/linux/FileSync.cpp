@@ -62,8 +62,10 @@ bool WriteInPlace(const QByteArray& native, const QByteArray& bytes, QString* er
 
 } // namespace
 
-bool SyncFile(const QString& path, QString* error) {
-    const int fd = ::open(path.toLocal8Bit().constData(), O_RDONLY | O_CLOEXEC);
+namespace {
+
+bool SyncOpened(const QString& path, int flags, QString* error) {
+    const int fd = ::open(path.toLocal8Bit().constData(), flags | O_CLOEXEC);
     if (fd < 0)
         return Fail(error, errno);
     const bool ok = ::fsync(fd) == 0;
@@ -72,14 +74,14 @@ bool SyncFile(const QString& path, QString* error) {
     return ok || Fail(error, code);
 }
 
+} // namespace
+
+bool SyncFile(const QString& path, QString* error) {
+    return SyncOpened(path, O_RDONLY, error);
+}
+
 bool SyncFolder(const QString& path, QString* error) {
-    const int fd = ::open(path.toLocal8Bit().constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return Fail(error, errno);
-    const bool ok = ::fsync(fd) == 0;
-    const int code = errno;
-    ::close(fd);
-    return ok || Fail(error, code);
+    return SyncOpened(path, O_RDONLY | O_DIRECTORY, error);
 }
 
 bool AppendToFile(const QString& path, const QByteArray& bytes, qint64* sizeBefore,
