@@ -7,9 +7,9 @@
 // Usage: brindlecove-bench-window-feed-gap [build dir] [seconds, default 180]
 //                                           [stop X at second, 0 = never] [for seconds, 15]
 #include "FeedStampBoard.h"
+#include "support/PrivateXServer.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -24,22 +24,6 @@
 namespace {
 
 const char kWatchedTitle[] = "bench-rig-miner";
-
-// Xvfb on a display it picks itself, so runs side by side never meet.
-bool StartX(QProcess& server, QString& display) {
-    server.start(QStringLiteral("Xvfb"),
-                 {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                  QStringLiteral("0"), QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
-                  QStringLiteral("tcp")});
-    if (!server.waitForStarted(10000))
-        return false;
-    QDeadlineTimer deadline(10000);
-    while (!server.canReadLine() && !deadline.hasExpired())
-        server.waitForReadyRead(100);
-    const QByteArray number = server.readLine().trimmed();
-    display = QStringLiteral(":") + QString::fromLatin1(number);
-    return !number.isEmpty();
-}
 
 void Stop(QProcess& process) {
     if (process.state() == QProcess::NotRunning)
@@ -64,14 +48,13 @@ int main(int argc, char** argv) {
 
     QTemporaryDir home;
     FeedStampBoard board(home.filePath(QStringLiteral("ttyBOARD")));
-    QProcess x;
-    QString display;
-    if (!board.plug() || !StartX(x, display)) {
+    PrivateXServer x;
+    if (!board.plug() || !x.start()) {
         std::fprintf(stderr, "no pseudo-terminal or no Xvfb\n");
         return 1;
     }
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), display);
+    env.insert(QStringLiteral("DISPLAY"), x.display());
     env.remove(QStringLiteral("QT_QPA_PLATFORM"));
     env.insert(QStringLiteral("BRINDLECOVE_HOME"), home.path());
     env.insert(QStringLiteral("BRINDLECOVE_VENDOR_HOST"), QString());
@@ -118,21 +101,20 @@ int main(int argc, char** argv) {
         const Clock::time_point now = Clock::now();
         if (stopAt > 0 && stoppedAt == Clock::time_point{} &&
             now >= started + std::chrono::seconds(stopAt)) {
-            ::kill(static_cast<pid_t>(x.processId()), SIGSTOP);
+            x.signal(SIGSTOP);
             stoppedAt = now;
         }
         if (stoppedAt != Clock::time_point{} && continuedAt == Clock::time_point{} &&
             now >= stoppedAt + std::chrono::seconds(stopFor)) {
-            ::kill(static_cast<pid_t>(x.processId()), SIGCONT);
+            x.signal(SIGCONT);
             continuedAt = now;
         }
         QThread::msleep(20);
     }
-    ::kill(static_cast<pid_t>(x.processId()), SIGCONT);
+    x.signal(SIGCONT);
     Stop(program);
     Stop(watched);
     Stop(windowManager);
-    Stop(x);
 
     const std::vector<Clock::time_point> feeds = board.feeds();
     const FeedGaps gaps = GapsOf(feeds);

@@ -1,6 +1,6 @@
 #include "ServiceHarness.h"
+#include "support/PrivateXServer.h"
 
-#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QThread>
@@ -11,39 +11,6 @@
 #include <vector>
 
 namespace {
-
-// An X server of the test's own, which the test may stop without touching anybody else's.
-class PrivateXServer {
-public:
-    bool start() {
-        // -displayfd 1: the server picks a free display and writes its number to standard output.
-        server_.start(QStringLiteral("Xvfb"),
-                      {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                       QStringLiteral("0"), QStringLiteral("1280x1024x24"),
-                       QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-        if (!server_.waitForStarted(10000))
-            return false;
-        QDeadlineTimer deadline(10000);
-        while (!server_.canReadLine() && !deadline.hasExpired())
-            server_.waitForReadyRead(100);
-        const QByteArray number = server_.readLine().trimmed();
-        if (number.isEmpty())
-            return false;
-        display_ = QStringLiteral(":") + QString::fromLatin1(number);
-        return true;
-    }
-    void signal(int number) { ::kill(static_cast<pid_t>(server_.processId()), number); }
-    QString display() const { return display_; }
-    ~PrivateXServer() {
-        signal(SIGCONT);
-        server_.terminate();
-        server_.waitForFinished(5000);
-    }
-
-private:
-    QProcess server_;
-    QString display_;
-};
 
 // Times at which feed bytes reached the board, in milliseconds from the start of the watch.
 std::vector<qint64> FeedTimes(PtyBoard& board, int windowMs) {
