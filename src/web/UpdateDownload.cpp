@@ -31,7 +31,9 @@ UpdateDownload::UpdateDownload(const MonitorState& state, QString programFolder,
 
 UpdateDownload::~UpdateDownload() {
     if (reply_) {
-        reply_->disconnect();
+        // Only our own: the reply's other connections carry the abort to Qt's network thread.
+        QObject::disconnect(readyRead_);
+        QObject::disconnect(finished_);
         reply_->abort();
     }
 }
@@ -65,8 +67,9 @@ bool UpdateDownload::Start() {
                          QNetworkRequest::AlwaysNetwork);
     reply_ = network_->get(request);
     reply_->setReadBufferSize(kPieceBytes);
-    QObject::connect(reply_, &QNetworkReply::readyRead, reply_, [this] { WritePieces(); });
-    QObject::connect(reply_, &QNetworkReply::finished, reply_, [this] { Finish(); });
+    readyRead_ =
+        QObject::connect(reply_, &QNetworkReply::readyRead, reply_, [this] { WritePieces(); });
+    finished_ = QObject::connect(reply_, &QNetworkReply::finished, reply_, [this] { Finish(); });
     return true;
 }
 

@@ -50,6 +50,8 @@ private:
     Log log_;
     std::unique_ptr<QNetworkAccessManager> network_; // made at the first download
     QPointer<QNetworkReply> reply_;
+    QMetaObject::Connection readyRead_;
+    QMetaObject::Connection finished_;
     std::unique_ptr<QSaveFile> file_;
     QString version_;
     QString writeProblem_; // why the file could not take a piece; empty while it could
