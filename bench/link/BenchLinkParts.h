@@ -8,7 +8,7 @@
 #include "link/SerialPort.h"
 #include "link/SerialTransport.h"
 #include "platform/linux/LinuxHidrawBus.h"
-#include "platform/linux/QtSerialLine.h"
+#include "platform/linux/PosixSerialLine.h"
 
 #include <QString>
 #include <QStringList>
@@ -29,7 +29,7 @@ struct BenchLinkParts {
     MonitorState state;
     MemoryLogBox box;
     RunLog log;
-    platform::QtSerialLine line;
+    platform::PosixSerialLine line;
     platform::LinuxHidrawBus bus;
     SerialPort serial;
     HidTransport hid;

@@ -28,8 +28,8 @@ struct SerialOpenResult {
     QString reason;    // in plain words, from the system
 };
 
-// One serial device, opened exclusively, without flow control. One implementation over
-// QSerialPort; tests use it on pseudo-terminals.
+// One serial device, opened exclusively, without flow control. One implementation over termios;
+// tests use it on pseudo-terminals.
 class SerialLine {
 public:
     virtual ~SerialLine() = default;

@@ -53,9 +53,10 @@ TEST_F(DebPackage, ControlFieldsCarryTheWorkedOutDependencies) {
               "Package: brindlecove\nVersion: " BC_PACKAGE_VERSION "\nArchitecture: amd64\n");
     const QByteArray depends = RunTool(QStringLiteral("dpkg-deb"), {"-f", Deb(), "Depends"}).output;
     // dpkg-shlibdeps read the programs: Qt, systemd and libpci come from it, adduser from us.
-    for (const char* package : {"libc6", "libqt6core6", "libqt6serialport6",
-                                "libqt6webenginewidgets6", "libsystemd0", "libpci3", "adduser"})
+    for (const char* package :
+         {"libc6", "libqt6core6", "libqt6webenginewidgets6", "libsystemd0", "libpci3", "adduser"})
         EXPECT_TRUE(depends.contains(package)) << package << " in " << depends.toStdString();
+    EXPECT_FALSE(depends.contains("libqt6serialport6")) << "the serial line is plain termios";
     for (const char* field : {"Maintainer", "Description", "Section", "Homepage"})
         EXPECT_FALSE(RunTool(QStringLiteral("dpkg-deb"), {"-f", Deb(), field}).output.isEmpty())
             << field;

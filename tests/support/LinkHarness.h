@@ -8,7 +8,7 @@
 #include "link/SerialPort.h"
 #include "link/SerialTransport.h"
 #include "platform/linux/LinuxHidrawBus.h"
-#include "platform/linux/QtSerialLine.h"
+#include "platform/linux/PosixSerialLine.h"
 #include "support/TempHome.h"
 
 #include <QStringList>
@@ -30,7 +30,7 @@ public:
     MonitorState state;
     MemoryLogBox box;
     std::unique_ptr<RunLog> log;
-    platform::QtSerialLine line;
+    platform::PosixSerialLine line;
     std::unique_ptr<platform::LinuxHidrawBus> realBus;
     std::unique_ptr<SerialPort> serial;
     std::unique_ptr<HidTransport> hid;

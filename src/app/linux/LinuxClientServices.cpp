@@ -3,8 +3,8 @@
 #include "platform/linux/LinuxHidrawBus.h"
 #include "platform/linux/LinuxNetworkInterfaces.h"
 #include "platform/linux/PciVideoControllers.h"
+#include "platform/linux/PosixSerialLine.h"
 #include "platform/linux/QtHostResolver.h"
-#include "platform/linux/QtSerialLine.h"
 #include "platform/linux/XcbWindowService.h"
 #include "platform/linux/XdgAutostartEntries.h"
 
@@ -23,7 +23,7 @@ QString DevfsRoot(const Environment& env) {
 ClientServices LinuxClientServices(const Environment& env) {
     ClientServices services;
     services.serialPorts = SerialPortMap(SerialPortMap::ParseList(env.serialPorts), DevfsRoot(env));
-    services.serialLine = std::make_unique<platform::QtSerialLine>();
+    services.serialLine = std::make_unique<platform::PosixSerialLine>();
     services.hidrawBus = std::make_unique<platform::LinuxHidrawBus>(SysfsRoot(env), DevfsRoot(env));
     services.windows = std::make_unique<platform::XcbWindowService>();
     services.resolver = std::make_unique<platform::QtHostResolver>();
