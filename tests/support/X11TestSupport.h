@@ -16,11 +16,29 @@
 // The display that scripts/test started (Xvfb with openbox), or empty.
 QByteArray TestDisplay();
 
-// A titled top-level window in a helper process (brindlecove-test-window) on the test display.
+// An X server of the test's own (Xvfb, no window manager), which the test may stop (SIGSTOP)
+// without touching anybody else's.
+class PrivateXServer {
+public:
+    // Starts the server and waits until it takes connections; false when it did not come up.
+    bool Start();
+    ~PrivateXServer();
+    QByteArray display() const { return display_; }
+    void Stop();     // SIGSTOP: the server answers nothing
+    void Continue(); // SIGCONT
+
+private:
+    QProcess server_;
+    QByteArray display_;
+};
+
+// A titled top-level window in a helper process (brindlecove-test-window) on the test display,
+// or on `display`.
 class TestWindow {
 public:
     // Starts it and waits until the window manager lists it; id() is 0 when that failed.
-    TestWindow(const QString& title, const QStringList& flags = {});
+    TestWindow(const QString& title, const QStringList& flags = {},
+               const QByteArray& display = TestDisplay());
     ~TestWindow();
 
     platform::WindowId id() const { return id_; }
@@ -34,6 +52,7 @@ public:
 
 private:
     QProcess process_;
+    QByteArray display_;
     platform::WindowId id_ = 0;
 };
 
