@@ -36,7 +36,8 @@ private:
 // or on `display`.
 class TestWindow {
 public:
-    // Starts it and waits until the window manager lists it; id() is 0 when that failed.
+    // Starts it and waits until it is mapped and, on a display with a window manager, until the
+    // manager lists it; id() is 0 when that failed.
     TestWindow(const QString& title, const QStringList& flags = {},
                const QByteArray& display = TestDisplay());
     ~TestWindow();
@@ -47,7 +48,8 @@ public:
     void Resume(); // SIGCONT
     // Waits until the helper has ended (an --orphan helper ends by itself).
     bool Ended() { return process_.waitForFinished(5000); }
-    // Asks the window manager to make it the active window and waits until it is.
+    // Asks the window manager to make it the active window (without one, gives it the input
+    // focus) and waits until it is.
     bool Activate();
 
 private:
