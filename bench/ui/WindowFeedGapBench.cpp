@@ -49,12 +49,12 @@ int main(int argc, char** argv) {
     QTemporaryDir home;
     FeedStampBoard board(home.filePath(QStringLiteral("ttyBOARD")));
     PrivateXServer x;
-    if (!board.plug() || !x.start()) {
+    if (!board.plug() || !x.Start()) {
         std::fprintf(stderr, "no pseudo-terminal or no Xvfb\n");
         return 1;
     }
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), x.display());
+    env.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(x.display()));
     env.remove(QStringLiteral("QT_QPA_PLATFORM"));
     env.insert(QStringLiteral("BRINDLECOVE_HOME"), home.path());
     env.insert(QStringLiteral("BRINDLECOVE_VENDOR_HOST"), QString());
@@ -101,17 +101,17 @@ int main(int argc, char** argv) {
         const Clock::time_point now = Clock::now();
         if (stopAt > 0 && stoppedAt == Clock::time_point{} &&
             now >= started + std::chrono::seconds(stopAt)) {
-            x.signal(SIGSTOP);
+            x.Stop();
             stoppedAt = now;
         }
         if (stoppedAt != Clock::time_point{} && continuedAt == Clock::time_point{} &&
             now >= stoppedAt + std::chrono::seconds(stopFor)) {
-            x.signal(SIGCONT);
+            x.Continue();
             continuedAt = now;
         }
         QThread::msleep(20);
     }
-    x.signal(SIGCONT);
+    x.Continue();
     Stop(program);
     Stop(watched);
     Stop(windowManager);

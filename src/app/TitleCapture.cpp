@@ -15,16 +15,19 @@ void TitleCapture::AutoGetClick() {
 
 void TitleCapture::Timer3Tick() {
     const platform::WindowId window = windows_.ActiveWindow();
-    if (window == state_.LastForeground)
+    if (!windows_.Answering() || window == state_.LastForeground)
         return;
-    state_.LastForeground = window;
-    if (window == 0 || window == view_.OwnWindow() || windows_.ProcessId(window) == ownProcess_)
-        return;
+    // Everything the display is asked before the window counts as seen: one that stops answering
+    // on the way leaves the window for a later tick.
+    const bool ours =
+        window == 0 || window == view_.OwnWindow() || windows_.ProcessId(window) == ownProcess_;
     // A click on the desktop or a panel is no choice of a program, and an empty AppName would
     // switch the application check off without a word.
-    if (windows_.IsDesktopOrDock(window))
+    const bool passedOver = ours || windows_.IsDesktopOrDock(window);
+    const QString title = passedOver ? QString() : windows_.Title(window);
+    if (!windows_.Answering())
         return;
-    const QString title = windows_.Title(window);
+    state_.LastForeground = window;
     if (!title.isEmpty() && title != view_.OwnCaption())
         view_.SetAppNameText(title);
 }

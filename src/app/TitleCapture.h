@@ -11,7 +11,7 @@
 // The AutoGet title capture: while it runs, the whole title of each newly activated window of
 // another program goes into Text_appname. Untitled windows, the desktop and docks are passed over.
 // Timer3 calls Timer3Tick; Save ends the capture by stopping Timer3 and turning the AutoGet colour
-// back.
+// back. A tick while the display does not answer captures nothing; a later one catches up.
 class TitleCapture {
 public:
     struct View {

@@ -4,6 +4,12 @@
 #include "core/Language.h"
 #include "platform/ProcessState.h"
 
+#include <QTimer>
+
+#include <algorithm>
+
+using namespace std::chrono_literals;
+
 AppLivenessCheck::AppLivenessCheck(MonitorState& state, RunLog& log,
                                    platform::WindowService& windows,
                                    std::function<void()> requestRestart, QString procRoot,
@@ -30,37 +36,51 @@ void AppLivenessCheck::AppCheck(std::uint8_t logFlag, Done done) {
             done(QString());
         return;
     }
-    const QString appName = state_.AppName;
 
     const QString displayProblem = windows_.error();
     if (!displayProblem.isEmpty() && displayProblem_.First()) {
         log_.WriteLog(Tr(state_, "无法读取窗口列表: ", "Cannot read the window list: ") +
                       displayProblem);
     }
+    judge(Round{state_.AppName, logFlag, std::move(done), std::nullopt});
+}
 
-    state_.AppWindow = watchedWindow(appName);
-    const platform::WindowId window = state_.AppWindow;
+void AppLivenessCheck::judge(Round round) {
+    // Everything the display is asked first: a display that stops answering on the way leaves
+    // answers that say nothing, and Answering() tells so after the last of them.
+    const platform::WindowId window = watchedWindow(round.appName);
+    const bool takesPing = window != 0 && windows_.TakesPing(window);
+    const std::int64_t pid = window != 0 && !takesPing ? windows_.ProcessId(window) : 0;
+    const std::int64_t owner =
+        window != 0 && !takesPing && pid == 0 ? windows_.OwnerProcessId(window) : 0;
+    if (!windows_.Answering()) {
+        awaitDisplay(std::move(round));
+        return;
+    }
+
+    state_.AppWindow = window;
     if (window == 0) {
-        finish(appName, logFlag, false, done);
+        finish(round.appName, round.logFlag, false, round.done);
         return;
     }
-    if (windows_.TakesPing(window)) {
+    if (takesPing) {
         std::weak_ptr<int> alive = alive_;
-        windows_.Ping(window, answerLimit_, [this, alive, appName, logFlag, done](bool answered) {
-            if (!alive.expired())
-                finish(appName, logFlag, answered, done);
-        });
+        windows_.Ping(window, answerLimit_,
+                      [this, alive, appName = round.appName, logFlag = round.logFlag,
+                       done = round.done](bool answered) {
+                          if (!alive.expired())
+                              finish(appName, logFlag, answered, done);
+                      });
         return;
     }
-    if (const std::int64_t pid = windows_.ProcessId(window); pid != 0) {
+    if (pid != 0) {
         const bool running =
             platform::ReadProcessRun(procRoot_, pid) == platform::ProcessRun::Running;
-        finish(appName, logFlag, running, done);
+        finish(round.appName, round.logFlag, running, round.done);
         return;
     }
     // The owner the X server knows. Its windows go with its connection when it ends, so a
     // process that /proc does not show lives in another pid namespace: that says nothing.
-    const std::int64_t owner = windows_.OwnerProcessId(window);
     const platform::ProcessRun run =
         owner != 0 ? platform::ReadProcessRun(procRoot_, owner) : platform::ProcessRun::Gone;
     if (run == platform::ProcessRun::Gone && unjudgedWindow_ != window) {
@@ -68,9 +88,38 @@ void AppLivenessCheck::AppCheck(std::uint8_t logFlag, Done done) {
         log_.WriteLog(Tr(state_, "无法判断程序是否停止响应,窗口存在即视为正常: ",
                          "Cannot tell whether the application hangs, its window passes while it "
                          "exists: ") +
-                      appName);
+                      round.appName);
     }
-    finish(appName, logFlag, run != platform::ProcessRun::Stopped, done);
+    finish(round.appName, round.logFlag, run != platform::ProcessRun::Stopped, round.done);
+}
+
+void AppLivenessCheck::awaitDisplay(Round round) {
+    const auto now = std::chrono::steady_clock::now();
+    if (!round.displayDeadline)
+        round.displayDeadline = now + answerLimit_;
+    const auto left =
+        std::max(std::chrono::ceil<std::chrono::milliseconds>(*round.displayDeadline - now), 0ms);
+    struct Wait {
+        bool over = false;
+        Round round;
+    };
+    auto wait = std::make_shared<Wait>(Wait{false, std::move(round)});
+    std::weak_ptr<int> alive = alive_;
+    windows_.WhenAnswering([this, alive, wait] {
+        if (wait->over || alive.expired())
+            return;
+        wait->over = true;
+        judge(std::move(wait->round));
+    });
+    QTimer::singleShot(left, Qt::PreciseTimer, &timers_, [this, wait] {
+        if (wait->over)
+            return;
+        wait->over = true;
+        log_.WriteLog(Tr(state_, "X 显示服务器没有响应, 无法查看程序窗口",
+                         "The X display does not answer, the application window cannot be "
+                         "looked at"));
+        finish(wait->round.appName, wait->round.logFlag, false, wait->round.done);
+    });
 }
 
 void AppLivenessCheck::finish(const QString& appName, std::uint8_t logFlag, bool passed,

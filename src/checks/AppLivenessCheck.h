@@ -6,11 +6,13 @@
 #include "platform/WindowService.h"
 
 #include <QCoreApplication>
+#include <QObject>
 
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 // The application check: the window titled AppName must exist and answer a probe in time. The
 // windows of this process are never the watched one, whatever their title.
@@ -21,6 +23,9 @@
 // process (_NET_WM_PID): alive and not stopped passes; stopped, zombie or gone fails. A window
 // that names no process is judged by the process the X server says owns it (X-Resource). Only a
 // window whose owner cannot be found passes on being there; the log says so once per window.
+// A display that does not answer holds the round, without holding the thread, for as long as a
+// window has to answer its probe: answered by then, the round is judged as usual; still silent,
+// the round fails as for a window that did not answer.
 class AppLivenessCheck {
 public:
     using Done = std::function<void(const QString& message)>;
@@ -38,8 +43,18 @@ public:
     void AppCheck(std::uint8_t logFlag, Done done = {});
 
 private:
+    struct Round {
+        QString appName;
+        std::uint8_t logFlag;
+        Done done;
+        // Set once the display kept the round waiting: until when it may.
+        std::optional<std::chrono::steady_clock::time_point> displayDeadline;
+    };
+
     // The first window titled `appName` that is not one of this process's own.
     platform::WindowId watchedWindow(const QString& appName);
+    void judge(Round round);
+    void awaitDisplay(Round round);
     void finish(const QString& appName, std::uint8_t logFlag, bool passed, const Done& done);
 
     MonitorState& state_;
@@ -52,4 +67,5 @@ private:
     SaidOnce displayProblem_;
     platform::WindowId unjudgedWindow_ = 0; // the last window said to be beyond judging
     std::shared_ptr<int> alive_ = std::make_shared<int>(0); // probes outliving us are dropped
+    QObject timers_;                                        // display waits die with the check
 };

@@ -19,6 +19,15 @@ public:
     // Empty when the service works; otherwise why it cannot reach the display.
     virtual QString error() const = 0;
 
+    // False while the display owes a reply it did not give within a short wait (an X server that
+    // is stopped or swamped). Until that reply comes, every call below answers at once with
+    // nothing (0, false, an empty list or title) and asks the display nothing, and a probe gets
+    // no answer. A display that cannot be reached at all is error(), not this.
+    virtual bool Answering() = 0;
+    // Calls `then` once, on the event loop, when the display answers again; at the next turn of
+    // the loop when it answers now.
+    virtual void WhenAnswering(std::function<void()> then) = 0;
+
     // The first top-level window whose whole title is `title`, or 0.
     virtual WindowId FindTopLevel(const QString& title) = 0;
     // Every top-level window whose whole title is `title`, in the window manager's order.

@@ -1,8 +1,10 @@
 #include "app/TitleCapture.h"
 #include "platform/linux/XcbWindowService.h"
+#include "support/WaitUntil.h"
 #include "support/X11TestSupport.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
@@ -169,5 +171,45 @@ INSTANTIATE_TEST_SUITE_P(Titles, TitleCaptureLong,
                          ::testing::Values(LongTitleCase{"latin", QLatin1Char('x')},
                                            LongTitleCase{"cjk", QChar(0x77FF)}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The capture while the X server is stopped (SIGSTOP): a server of the test's own.
+TEST(TitleCaptureOnStoppedDisplay, TickWhileStoppedTakesNothingAndALaterTickCatchesUp) {
+    PrivateXServer x;
+    ASSERT_TRUE(x.Start());
+    platform::XcbWindowService windows(x.display());
+    const QString title = UniqueTitle("Miner A");
+    TestWindow own(UniqueTitle("main window"), {}, x.display());
+    TestWindow a(title, {}, x.display());
+    ASSERT_NE(own.id(), 0u);
+    ASSERT_NE(a.id(), 0u);
+    MonitorState state;
+    std::vector<QString> captured;
+    TitleCapture capture(state, windows,
+                         TitleCapture::View{
+                             [&own] { return own.id(); },
+                             [] { return QStringLiteral("Brindlecove V4.036"); },
+                             [&captured](const QString& t) { captured.push_back(t); },
+                             [](const QString&) {},
+                             [](bool) {},
+                             [](bool) {},
+                         },
+                         QCoreApplication::applicationPid());
+    ASSERT_TRUE(a.Activate());
+
+    x.Stop();
+    QElapsedTimer clock;
+    clock.start();
+    for (int tick = 0; tick < 3; ++tick)
+        capture.Timer3Tick();
+    EXPECT_LT(clock.elapsed(), 1000) << "the ticks waited on the stopped server";
+    EXPECT_TRUE(captured.empty());
+    EXPECT_EQ(state.LastForeground, 0u) << "a window the display did not show counts as seen";
+
+    x.Continue();
+    ASSERT_TRUE(WaitUntil([&windows] { return windows.Answering(); }));
+    capture.Timer3Tick();
+    EXPECT_EQ(captured, std::vector<QString>{title});
+    EXPECT_EQ(state.LastForeground, a.id());
+}
 
 } // namespace

@@ -16,13 +16,10 @@ using namespace std::chrono_literals;
 
 namespace {
 
-class AppCheckOnDisplay : public OnTestDisplay {
-protected:
-    void SetUp() override {
-        OnTestDisplay::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        check = std::make_unique<AppLivenessCheck>(state, log, *windows, [this] { ++restarts; });
+// The check with its state and run log, and what it gave: the restarts it asked for, the message.
+struct AppCheckRun {
+    void MakeCheck(platform::WindowService& windows) {
+        check = std::make_unique<AppLivenessCheck>(state, log, windows, [this] { ++restarts; });
     }
 
     // Starts the check; the outcome, once applied, lands in `message`.
@@ -42,6 +39,16 @@ protected:
     std::unique_ptr<AppLivenessCheck> check;
     int restarts = 0;
     std::optional<QString> message;
+};
+
+class AppCheckOnDisplay : public OnTestDisplay, public AppCheckRun {
+protected:
+    void SetUp() override {
+        OnTestDisplay::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        MakeCheck(*windows);
+    }
 };
 
 TEST_F(AppCheckOnDisplay, AnsweringWindowPassesTheTestButtonLogsItTheScheduledCheckDoesNot) {
@@ -294,5 +301,78 @@ INSTANTIATE_TEST_SUITE_P(
                       NoPingCase{"noProcessIdGivenRunning", "--no-ping --no-pid", false, true},
                       NoPingCase{"noProcessIdGivenStopped", "--no-ping --no-pid", true, false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A display that stops answering (its X server stopped) holds the round for as long as a window
+// has to answer its probe, without holding the thread.
+struct StoppedDisplayCase {
+    const char* name;
+    std::chrono::milliseconds continuedAfter; // 0: stopped until the round has ended
+    bool passes;
+};
+
+void PrintTo(const StoppedDisplayCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class AppCheckOnStoppedDisplay : public ::testing::TestWithParam<StoppedDisplayCase>,
+                                 public AppCheckRun {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(x.Start());
+        window = std::make_unique<TestWindow>(title, QStringList{}, x.display());
+        ASSERT_NE(window->id(), 0u);
+        windows = std::make_unique<platform::XcbWindowService>(x.display());
+        ASSERT_TRUE(windows->error().isEmpty()) << windows->error().toStdString();
+        MakeCheck(*windows);
+        state.AppName = title;
+    }
+
+    const QString title = UniqueTitle("Miner on a stopped display");
+    PrivateXServer x;
+    std::unique_ptr<TestWindow> window;
+    std::unique_ptr<platform::XcbWindowService> windows;
+};
+
+TEST_P(AppCheckOnStoppedDisplay, RoundWaitsForTheDisplayUpToTheAnswerLimit) {
+    const StoppedDisplayCase& c = GetParam();
+    int ticks = 0;
+    QTimer feeder;
+    QObject::connect(&feeder, &QTimer::timeout, [&ticks] { ++ticks; });
+    feeder.start(100);
+
+    x.Stop();
+    Start(0);
+    EXPECT_FALSE(message.has_value()) << "the round neither blocks nor fails at once";
+    if (c.continuedAfter > 0ms) {
+        Settle(c.continuedAfter);
+        EXPECT_FALSE(message.has_value()) << "failed while waiting for the display";
+        x.Continue();
+    }
+    ASSERT_TRUE(Finished());
+    x.Continue();
+
+    EXPECT_GE(ticks, 5) << "the event loop stood still while the round waited";
+    const QString stopped =
+        title + QStringLiteral(".exe is stopped!Restart the system automatically later!");
+    if (c.passes) {
+        EXPECT_EQ(*message, title + QStringLiteral(".exe is running!"));
+        EXPECT_EQ(box.text(), QString());
+        EXPECT_EQ(state.AppWindow, window->id());
+        EXPECT_EQ(restarts, 0);
+    } else {
+        EXPECT_EQ(*message, stopped);
+        EXPECT_EQ(box.text(), QStringLiteral("The X display does not answer, the application "
+                                             "window cannot be looked at\r\n") +
+                                  stopped + QStringLiteral("\r\n"));
+        EXPECT_EQ(state.State, StateAppStopped);
+        EXPECT_EQ(restarts, 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Stops, AppCheckOnStoppedDisplay,
+                         ::testing::Values(StoppedDisplayCase{"continuedWithinTheLimit", 1500ms,
+                                                              true},
+                                           StoppedDisplayCase{"stoppedPastTheLimit", 0ms, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

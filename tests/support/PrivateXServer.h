@@ -1,10 +1,10 @@
 #pragma once
 
+#include <QByteArray>
 #include <QProcess>
-#include <QString>
 
 // An X server of the caller's own on a display it picks itself, which the caller may stop
-// (SIGSTOP) without touching anybody else's. It is continued and ended when this goes.
+// without touching anybody else's. It is continued and ended when this goes.
 class PrivateXServer {
 public:
     PrivateXServer() = default;
@@ -12,11 +12,14 @@ public:
     PrivateXServer(const PrivateXServer&) = delete;
     PrivateXServer& operator=(const PrivateXServer&) = delete;
 
-    bool start();
-    void signal(int number);
-    QString display() const { return display_; }
+    // Starts the server and waits until it takes connections; false when it did not come up.
+    bool Start();
+    QByteArray display() const { return display_; }
+    void Stop();     // SIGSTOP: the server answers nothing
+    void Continue(); // SIGCONT
+    void Kill();     // SIGKILL: the server is gone, as when it crashes
 
 private:
     QProcess server_;
-    QString display_;
+    QByteArray display_;
 };

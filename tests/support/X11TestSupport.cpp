@@ -33,8 +33,30 @@ void OnTestDisplay::SetUp() {
 
 namespace {
 
-bool ClientListHolds(platform::WindowId window) {
-    xcb_connection_t* conn = xcb_connect(TestDisplay().constData(), nullptr);
+// True once a window manager has put up its _NET_SUPPORTING_WM_CHECK window.
+bool WindowManagerRuns(const QByteArray& display) {
+    xcb_connection_t* conn = xcb_connect(display.constData(), nullptr);
+    bool runs = false;
+    xcb_ewmh_connection_t ewmh;
+    if (!xcb_connection_has_error(conn) &&
+        xcb_ewmh_init_atoms_replies(&ewmh, xcb_ewmh_init_atoms(conn, &ewmh), nullptr)) {
+        xcb_window_t check = XCB_NONE;
+        runs = xcb_ewmh_get_supporting_wm_check_reply(
+                   &ewmh, xcb_ewmh_get_supporting_wm_check(&ewmh, ewmh.screens[0]->root), &check,
+                   nullptr) == 1 &&
+               check != XCB_NONE;
+        xcb_ewmh_connection_wipe(&ewmh);
+    }
+    xcb_disconnect(conn);
+    return runs;
+}
+
+} // namespace
+
+namespace {
+
+bool ClientListHolds(const QByteArray& display, platform::WindowId window) {
+    xcb_connection_t* conn = xcb_connect(display.constData(), nullptr);
     bool holds = false;
     xcb_ewmh_connection_t ewmh;
     if (!xcb_connection_has_error(conn) &&
@@ -54,9 +76,10 @@ bool ClientListHolds(platform::WindowId window) {
 
 } // namespace
 
-TestWindow::TestWindow(const QString& title, const QStringList& flags) {
+TestWindow::TestWindow(const QString& title, const QStringList& flags, const QByteArray& display)
+    : display_(display) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), QString::fromLocal8Bit(TestDisplay()));
+    env.insert(QStringLiteral("DISPLAY"), QString::fromLocal8Bit(display_));
     process_.setProcessEnvironment(env);
     process_.setProgram(QStringLiteral(BC_TEST_WINDOW_PROGRAM));
     process_.setArguments(QStringList{title} + flags);
@@ -69,8 +92,14 @@ TestWindow::TestWindow(const QString& title, const QStringList& flags) {
     const platform::WindowId window = line.trimmed().toUInt();
     if (window == 0)
         return;
-    // The window manager lists (and focuses) the window a moment after it is mapped.
-    if (WaitUntil([window] { return ClientListHolds(window); }, std::chrono::milliseconds(5000)))
+    // Without a window manager the window is there once it is mapped; a window manager lists (and
+    // focuses) it a moment later.
+    if (!WindowManagerRuns(display_)) {
+        id_ = window;
+        return;
+    }
+    if (WaitUntil([this, window] { return ClientListHolds(display_, window); },
+                  std::chrono::milliseconds(5000)))
         id_ = window;
 }
 
@@ -101,7 +130,7 @@ void TestWindow::Resume() {
 }
 
 bool TestWindow::Activate() {
-    xcb_connection_t* conn = xcb_connect(TestDisplay().constData(), nullptr);
+    xcb_connection_t* conn = xcb_connect(display_.constData(), nullptr);
     if (xcb_connection_has_error(conn)) {
         xcb_disconnect(conn);
         return false;
@@ -111,11 +140,16 @@ bool TestWindow::Activate() {
         xcb_disconnect(conn);
         return false;
     }
-    // Source 2: a pager asks, so the window manager does not second-guess focus stealing.
-    xcb_ewmh_request_change_active_window(&ewmh, 0, id_, XCB_EWMH_CLIENT_SOURCE_TYPE_OTHER,
-                                          XCB_CURRENT_TIME, XCB_NONE);
+    if (WindowManagerRuns(display_)) {
+        // Source 2: a pager asks, so the window manager does not second-guess focus stealing.
+        xcb_ewmh_request_change_active_window(&ewmh, 0, id_, XCB_EWMH_CLIENT_SOURCE_TYPE_OTHER,
+                                              XCB_CURRENT_TIME, XCB_NONE);
+    } else {
+        // Nobody keeps _NET_ACTIVE_WINDOW: the window with the input focus is the active one.
+        xcb_set_input_focus(conn, XCB_INPUT_FOCUS_POINTER_ROOT, id_, XCB_CURRENT_TIME);
+    }
     xcb_flush(conn);
-    platform::XcbWindowService windows(TestDisplay());
+    platform::XcbWindowService windows(display_);
     const bool active =
         WaitUntil([&] { return windows.ActiveWindow() == id_; }, std::chrono::milliseconds(5000));
     xcb_ewmh_connection_wipe(&ewmh);

@@ -2,6 +2,7 @@
 
 #include "platform/WindowService.h"
 #include "platform/linux/XcbWindowService.h"
+#include "support/PrivateXServer.h"
 
 #include <QProcess>
 #include <QString>
@@ -16,11 +17,14 @@
 // The display that scripts/test started (Xvfb with openbox), or empty.
 QByteArray TestDisplay();
 
-// A titled top-level window in a helper process (brindlecove-test-window) on the test display.
+// A titled top-level window in a helper process (brindlecove-test-window) on the test display,
+// or on `display`.
 class TestWindow {
 public:
-    // Starts it and waits until the window manager lists it; id() is 0 when that failed.
-    TestWindow(const QString& title, const QStringList& flags = {});
+    // Starts it and waits until it is mapped and, on a display with a window manager, until the
+    // manager lists it; id() is 0 when that failed.
+    TestWindow(const QString& title, const QStringList& flags = {},
+               const QByteArray& display = TestDisplay());
     ~TestWindow();
 
     platform::WindowId id() const { return id_; }
@@ -29,11 +33,13 @@ public:
     void Resume(); // SIGCONT
     // Waits until the helper has ended (an --orphan helper ends by itself).
     bool Ended() { return process_.waitForFinished(5000); }
-    // Asks the window manager to make it the active window and waits until it is.
+    // Asks the window manager to make it the active window (without one, gives it the input
+    // focus) and waits until it is.
     bool Activate();
 
 private:
     QProcess process_;
+    QByteArray display_;
     platform::WindowId id_ = 0;
 };
 

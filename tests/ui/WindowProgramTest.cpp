@@ -28,39 +28,6 @@ int FreeDisplayNumber() {
     return -1;
 }
 
-// An X server of the test's own, to be killed under the program. It picks its display number
-// itself and says it when it is ready.
-class OwnXServer {
-public:
-    OwnXServer() {
-        server_.setStandardErrorFile(QProcess::nullDevice());
-        server_.start(QStringLiteral("Xvfb"),
-                      {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                       QStringLiteral("0"), QStringLiteral("1024x768x24"),
-                       QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-        QByteArray line;
-        while (!line.endsWith('\n') && server_.waitForReadyRead(10000))
-            line += server_.readAllStandardOutput();
-        bool ok = false;
-        number_ = line.trimmed().toInt(&ok);
-        if (!ok)
-            number_ = -1;
-    }
-    ~OwnXServer() { Kill(); }
-    bool running() const { return number_ >= 0 && server_.state() == QProcess::Running; }
-    QString display() const { return QStringLiteral(":%1").arg(number_); }
-    void Kill() {
-        if (server_.state() == QProcess::NotRunning)
-            return;
-        server_.kill();
-        server_.waitForFinished(5000);
-    }
-
-private:
-    int number_ = -1;
-    QProcess server_;
-};
-
 // The window program in a fresh folder; the vendor's server is a local port nobody listens on.
 struct WindowProgram {
     TempHome home;
@@ -190,10 +157,10 @@ INSTANTIATE_TEST_SUITE_P(, WindowProgramWithoutDisplay,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(WindowProgram, AKilledXServerIsInTheRunLogBeforeTheProgramEnds) {
-    OwnXServer server;
-    ASSERT_TRUE(server.running());
+    PrivateXServer server;
+    ASSERT_TRUE(server.Start());
     WindowProgram run;
-    ASSERT_TRUE(run.Start(server.display(), {QStringLiteral("--no-webview")}));
+    ASSERT_TRUE(run.Start(QString::fromLatin1(server.display()), {QStringLiteral("--no-webview")}));
     ASSERT_TRUE(run.Started()) << run.home.read(QStringLiteral("RunLog.txt")).toStdString();
     QThread::msleep(500);
     server.Kill();

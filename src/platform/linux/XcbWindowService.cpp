@@ -7,9 +7,14 @@
 #include <xcb/res.h>
 #include <xcb/xcb.h>
 #include <xcb/xcb_ewmh.h>
+#include <xcb/xcbext.h> // xcb_poll_for_reply
 
+#include <poll.h>
+
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <utility>
 #include <vector>
@@ -22,6 +27,19 @@ template <typename T> struct FreeDeleter {
     void operator()(T* p) const { std::free(p); }
 };
 template <typename T> using XcbReply = std::unique_ptr<T, FreeDeleter<T>>;
+using PropertyReply = XcbReply<xcb_get_property_reply_t>;
+
+constexpr std::uint32_t kWholeProperty = std::numeric_limits<std::uint32_t>::max();
+
+// The values of a 32-bit property of type `type`; none when it is missing or of another type.
+std::vector<std::uint32_t> Values32(const PropertyReply& reply, xcb_atom_t type) {
+    std::vector<std::uint32_t> values;
+    if (!reply || reply->type != type || reply->format != 32)
+        return values;
+    const auto* data = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
+    values.assign(data, data + xcb_get_property_value_length(reply.get()) / 4);
+    return values;
+}
 
 } // namespace
 
@@ -35,6 +53,7 @@ struct XcbWindowService::Impl {
     xcb_connection_t* conn = nullptr;
     xcb_ewmh_connection_t ewmh{};
     bool ewmhReady = false;
+    bool resPresent = false;
     xcb_window_t root = 0;
     QString error;
     QObject context;
@@ -42,9 +61,16 @@ struct XcbWindowService::Impl {
     std::map<std::uint32_t, PendingPing> pings; // by the time stamp the pong echoes
     std::uint32_t nextStamp = 1;
     bool drainQueued = false;
+    // A reply that did not come within kReplyWait: until it does, the display is not asked again.
+    // The stall outlasts the turn of the event loop it began in, so that whoever made calls in that
+    // turn learns from Answering() that their answers are not to be trusted.
+    bool stalled = false;
+    bool stallMayEnd = false;
+    unsigned int overdue = 0;
+    std::vector<std::function<void()>> waiting; // for the display to answer again
 
     bool usable() {
-        if (!conn)
+        if (!conn || !ewmhReady)
             return false;
         if (xcb_connection_has_error(conn) != 0) {
             if (error.isEmpty())
@@ -52,6 +78,94 @@ struct XcbWindowService::Impl {
             return false;
         }
         return true;
+    }
+
+    // Whether the overdue reply has come, without waiting for it. xcb_poll_for_reply reads what
+    // the socket holds; the reply, its error or a broken connection ends the stall.
+    bool answering() {
+        if (!stalled)
+            return true;
+        if (!stallMayEnd)
+            return false;
+        void* reply = nullptr;
+        xcb_generic_error_t* failure = nullptr;
+        if (xcb_poll_for_reply(conn, overdue, &reply, &failure) == 0)
+            return false;
+        std::free(reply);
+        std::free(failure);
+        stalled = false;
+        for (std::function<void()>& then : std::exchange(waiting, {}))
+            QMetaObject::invokeMethod(&context, std::move(then), Qt::QueuedConnection);
+        scheduleDrain();
+        return true;
+    }
+
+    // True when the display may be asked now.
+    bool ready() { return usable() && answering(); }
+
+    // Sends the request `send` makes, unless the display may not be asked; its sequence or 0.
+    template <typename Send> unsigned int ask(Send&& send) {
+        return ready() ? send().sequence : 0u;
+    }
+
+    unsigned int askProperty(xcb_window_t window, xcb_atom_t property, xcb_atom_t type,
+                             std::uint32_t length = kWholeProperty) {
+        if (window == 0)
+            return 0;
+        return ask([&] { return xcb_get_property(conn, 0, window, property, type, 0, length); });
+    }
+
+    // The reply to `sequence`, waiting at most kReplyWait, or null: the request failed, the
+    // connection broke, or the display does not answer. A reply that is late stalls the service
+    // until it comes; the replies of requests sent before the stall are dropped unread.
+    void* await(unsigned int sequence) {
+        if (sequence == 0)
+            return nullptr;
+        if (!ready()) {
+            if (conn)
+                xcb_discard_reply(conn, sequence);
+            return nullptr;
+        }
+        xcb_flush(conn);
+        const auto deadline = std::chrono::steady_clock::now() + kReplyWait;
+        for (;;) {
+            void* reply = nullptr;
+            xcb_generic_error_t* failure = nullptr;
+            if (xcb_poll_for_reply(conn, sequence, &reply, &failure) != 0) {
+                std::free(failure);
+                return reply;
+            }
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) {
+                stall(sequence);
+                return nullptr;
+            }
+            pollfd socket{xcb_get_file_descriptor(conn), POLLIN, 0};
+            ::poll(&socket, 1, static_cast<int>(left.count()));
+        }
+    }
+
+    void stall(unsigned int sequence) {
+        stalled = true;
+        stallMayEnd = false;
+        overdue = sequence;
+        QMetaObject::invokeMethod(
+            &context,
+            [this] {
+                stallMayEnd = true;
+                answering();
+            },
+            Qt::QueuedConnection);
+    }
+
+    template <typename T> XcbReply<T> reply(unsigned int sequence) {
+        return XcbReply<T>(static_cast<T*>(await(sequence)));
+    }
+
+    PropertyReply property(xcb_window_t window, xcb_atom_t property, xcb_atom_t type,
+                           std::uint32_t length = kWholeProperty) {
+        return reply<xcb_get_property_reply_t>(askProperty(window, property, type, length));
     }
 
     // Replies can pull events into xcb's queue, where the socket notifier no longer sees them.
@@ -76,6 +190,7 @@ struct XcbWindowService::Impl {
             if ((event->response_type & 0x7f) == XCB_CLIENT_MESSAGE)
                 onClientMessage(*reinterpret_cast<xcb_client_message_event_t*>(event.get()));
         }
+        answering(); // the overdue reply may be among what came
         if (xcb_connection_has_error(conn) != 0)
             failAllPings();
     }
@@ -103,44 +218,50 @@ struct XcbWindowService::Impl {
             finish(pings.begin(), false);
     }
 
-    QString readTitle(xcb_window_t window) {
-        if (!usable() || window == 0)
-            return {};
-        xcb_ewmh_get_utf8_strings_reply_t name{};
-        if (xcb_ewmh_get_wm_name_reply(&ewmh, xcb_ewmh_get_wm_name(&ewmh, window), &name,
-                                       nullptr) == 1) {
-            const QString title = QString::fromUtf8(name.strings, name.strings_len);
-            xcb_ewmh_get_utf8_strings_reply_wipe(&name);
-            return title;
+    // The titles of `windows`, all asked at once: one round trip for _NET_WM_NAME and one for the
+    // WM_NAME of those without it.
+    std::vector<QString> readTitles(const std::vector<xcb_window_t>& windows) {
+        std::vector<QString> titles(windows.size());
+        std::vector<unsigned int> asked;
+        asked.reserve(windows.size());
+        for (const xcb_window_t window : windows)
+            asked.push_back(askProperty(window, ewmh._NET_WM_NAME, ewmh.UTF8_STRING));
+        std::vector<std::size_t> unnamed;
+        for (std::size_t i = 0; i < windows.size(); ++i) {
+            const auto name = reply<xcb_get_property_reply_t>(asked[i]);
+            if (name && name->type == ewmh.UTF8_STRING && name->format == 8)
+                titles[i] =
+                    QString::fromUtf8(static_cast<const char*>(xcb_get_property_value(name.get())),
+                                      xcb_get_property_value_length(name.get()));
+            else
+                unnamed.push_back(i);
         }
-        const auto cookie =
-            xcb_get_property(conn, 0, window, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 4096);
-        XcbReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(conn, cookie, nullptr));
-        if (!reply || reply->format != 8)
-            return {};
-        const auto* bytes = static_cast<const char*>(xcb_get_property_value(reply.get()));
-        const int length = xcb_get_property_value_length(reply.get());
-        if (reply->type == ewmh.UTF8_STRING)
-            return QString::fromUtf8(bytes, length);
-        if (reply->type == XCB_ATOM_STRING)
-            return QString::fromLatin1(bytes, length);
-        return QString::fromLocal8Bit(bytes, length);
+        for (const std::size_t i : unnamed)
+            asked[i] = askProperty(windows[i], XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 4096);
+        for (const std::size_t i : unnamed) {
+            const auto name = reply<xcb_get_property_reply_t>(asked[i]);
+            if (!name || name->format != 8)
+                continue;
+            const auto* bytes = static_cast<const char*>(xcb_get_property_value(name.get()));
+            const int length = xcb_get_property_value_length(name.get());
+            if (name->type == ewmh.UTF8_STRING)
+                titles[i] = QString::fromUtf8(bytes, length);
+            else if (name->type == XCB_ATOM_STRING)
+                titles[i] = QString::fromLatin1(bytes, length);
+            else
+                titles[i] = QString::fromLocal8Bit(bytes, length);
+        }
+        return titles;
     }
 
     std::vector<xcb_window_t> topLevels() {
-        std::vector<xcb_window_t> windows;
-        if (!usable())
-            return windows;
-        xcb_ewmh_get_windows_reply_t list{};
-        if (xcb_ewmh_get_client_list_reply(&ewmh, xcb_ewmh_get_client_list(&ewmh, 0), &list,
-                                           nullptr) == 1) {
-            windows.assign(list.windows, list.windows + list.windows_len);
-            xcb_ewmh_get_windows_reply_wipe(&list);
-            return windows;
-        }
+        const PropertyReply list = property(root, ewmh._NET_CLIENT_LIST, XCB_ATOM_WINDOW);
+        if (list && list->type == XCB_ATOM_WINDOW && list->format == 32)
+            return Values32(list, XCB_ATOM_WINDOW);
         // No window manager publishes a list: the root's children are the top-level windows.
-        XcbReply<xcb_query_tree_reply_t> tree(
-            xcb_query_tree_reply(conn, xcb_query_tree(conn, root), nullptr));
+        std::vector<xcb_window_t> windows;
+        const auto tree =
+            reply<xcb_query_tree_reply_t>(ask([&] { return xcb_query_tree(conn, root); }));
         if (tree) {
             const xcb_window_t* children = xcb_query_tree_children(tree.get());
             windows.assign(children, children + xcb_query_tree_children_length(tree.get()));
@@ -151,8 +272,8 @@ struct XcbWindowService::Impl {
     // The child of the root that holds `window`.
     xcb_window_t topLevelOf(xcb_window_t window) {
         for (int depth = 0; depth < 64 && window != 0 && window != root; ++depth) {
-            XcbReply<xcb_query_tree_reply_t> tree(
-                xcb_query_tree_reply(conn, xcb_query_tree(conn, window), nullptr));
+            const auto tree =
+                reply<xcb_query_tree_reply_t>(ask([&] { return xcb_query_tree(conn, window); }));
             if (!tree)
                 return 0;
             if (tree->parent == root)
@@ -185,6 +306,10 @@ XcbWindowService::XcbWindowService(const QByteArray& display) : d_(std::make_uni
         return;
     }
 
+    // Asked once here: the first use would otherwise wait for the server's answer.
+    const xcb_query_extension_reply_t* res = xcb_get_extension_data(d_->conn, &xcb_res_id);
+    d_->resPresent = res != nullptr && res->present != 0;
+
     // Pongs go to the root with SubstructureNotify (GTK, Xlib programs) or StructureNotify (Qt),
     // each beside SubstructureRedirect, which only the window manager holds. Any number of
     // clients may select the two notify masks.
@@ -211,46 +336,51 @@ QString XcbWindowService::error() const {
     return d_->error;
 }
 
+bool XcbWindowService::Answering() {
+    return d_->answering();
+}
+
+void XcbWindowService::WhenAnswering(std::function<void()> then) {
+    if (d_->answering())
+        QMetaObject::invokeMethod(&d_->context, std::move(then), Qt::QueuedConnection);
+    else
+        d_->waiting.push_back(std::move(then));
+}
+
 WindowId XcbWindowService::FindTopLevel(const QString& title) {
-    WindowId found = 0;
-    for (xcb_window_t window : d_->topLevels()) {
-        if (d_->readTitle(window) == title) {
-            found = window;
-            break;
-        }
-    }
-    d_->scheduleDrain();
-    return found;
+    const std::vector<WindowId> found = FindTopLevels(title);
+    return found.empty() ? 0 : found.front();
 }
 
 std::vector<WindowId> XcbWindowService::FindTopLevels(const QString& title) {
     std::vector<WindowId> found;
-    for (xcb_window_t window : d_->topLevels()) {
-        if (d_->readTitle(window) == title)
-            found.push_back(window);
+    const std::vector<xcb_window_t> windows = d_->topLevels();
+    const std::vector<QString> titles = d_->readTitles(windows);
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+        if (titles[i] == title)
+            found.push_back(windows[i]);
     }
     d_->scheduleDrain();
-    return found;
+    // A list read halfway is no list.
+    return d_->answering() ? found : std::vector<WindowId>{};
 }
 
 QString XcbWindowService::Title(WindowId window) {
-    QString title = d_->readTitle(window);
+    QString title = d_->readTitles({window}).front();
     d_->scheduleDrain();
     return title;
 }
 
 WindowId XcbWindowService::ActiveWindow() {
-    if (!d_->usable())
-        return 0;
     WindowId active = 0;
-    xcb_window_t window = 0;
-    if (xcb_ewmh_get_active_window_reply(&d_->ewmh, xcb_ewmh_get_active_window(&d_->ewmh, 0),
-                                         &window, nullptr) == 1) {
-        active = window;
+    const std::vector<std::uint32_t> property = Values32(
+        d_->property(d_->root, d_->ewmh._NET_ACTIVE_WINDOW, XCB_ATOM_WINDOW, 1), XCB_ATOM_WINDOW);
+    if (property.size() == 1) {
+        active = property.front();
     } else {
         // No window manager keeps _NET_ACTIVE_WINDOW: the window with the input focus.
-        XcbReply<xcb_get_input_focus_reply_t> focus(
-            xcb_get_input_focus_reply(d_->conn, xcb_get_input_focus(d_->conn), nullptr));
+        const auto focus = d_->reply<xcb_get_input_focus_reply_t>(
+            d_->ask([this] { return xcb_get_input_focus(d_->conn); }));
         if (focus && focus->focus != XCB_NONE && focus->focus != XCB_INPUT_FOCUS_POINTER_ROOT)
             active = d_->topLevelOf(focus->focus);
     }
@@ -259,43 +389,28 @@ WindowId XcbWindowService::ActiveWindow() {
 }
 
 bool XcbWindowService::TakesPing(WindowId window) {
-    if (!d_->usable() || window == 0)
-        return false;
     bool takes = false;
-    const auto cookie =
-        xcb_get_property(d_->conn, 0, window, d_->ewmh.WM_PROTOCOLS, XCB_ATOM_ATOM, 0, 256);
-    XcbReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(d_->conn, cookie, nullptr));
-    if (reply && reply->format == 32) {
-        const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply.get()));
-        const int count = xcb_get_property_value_length(reply.get()) / 4;
-        for (int i = 0; i < count; ++i)
-            takes = takes || atoms[i] == d_->ewmh._NET_WM_PING;
-    }
+    for (const std::uint32_t atom :
+         Values32(d_->property(window, d_->ewmh.WM_PROTOCOLS, XCB_ATOM_ATOM, 256), XCB_ATOM_ATOM))
+        takes = takes || atom == d_->ewmh._NET_WM_PING;
     d_->scheduleDrain();
     return takes;
 }
 
 std::int64_t XcbWindowService::ProcessId(WindowId window) {
-    if (!d_->usable() || window == 0)
-        return 0;
-    std::uint32_t pid = 0;
-    if (xcb_ewmh_get_wm_pid_reply(&d_->ewmh, xcb_ewmh_get_wm_pid(&d_->ewmh, window), &pid,
-                                  nullptr) != 1)
-        pid = 0;
+    const std::vector<std::uint32_t> pid = Values32(
+        d_->property(window, d_->ewmh._NET_WM_PID, XCB_ATOM_CARDINAL, 1), XCB_ATOM_CARDINAL);
     d_->scheduleDrain();
-    return pid;
+    return pid.size() == 1 ? pid.front() : 0;
 }
 
 std::int64_t XcbWindowService::OwnerProcessId(WindowId window) {
-    if (!d_->usable() || window == 0)
-        return 0;
-    const xcb_query_extension_reply_t* res = xcb_get_extension_data(d_->conn, &xcb_res_id);
-    if (res == nullptr || res->present == 0)
+    if (window == 0 || !d_->resPresent)
         return 0;
     // Any id of a client's resources names that client.
     const xcb_res_client_id_spec_t wanted{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
-    XcbReply<xcb_res_query_client_ids_reply_t> reply(xcb_res_query_client_ids_reply(
-        d_->conn, xcb_res_query_client_ids(d_->conn, 1, &wanted), nullptr));
+    const auto reply = d_->reply<xcb_res_query_client_ids_reply_t>(
+        d_->ask([&] { return xcb_res_query_client_ids(d_->conn, 1, &wanted); }));
     std::int64_t pid = 0;
     if (reply) {
         for (auto ids = xcb_res_query_client_ids_ids_iterator(reply.get()); ids.rem > 0 && pid == 0;
@@ -310,17 +425,11 @@ std::int64_t XcbWindowService::OwnerProcessId(WindowId window) {
 }
 
 bool XcbWindowService::IsDesktopOrDock(WindowId window) {
-    if (!d_->usable() || window == 0)
-        return false;
     bool found = false;
-    xcb_ewmh_get_atoms_reply_t types{};
-    if (xcb_ewmh_get_wm_window_type_reply(&d_->ewmh, xcb_ewmh_get_wm_window_type(&d_->ewmh, window),
-                                          &types, nullptr) == 1) {
-        for (std::uint32_t i = 0; i < types.atoms_len; ++i)
-            found = found || types.atoms[i] == d_->ewmh._NET_WM_WINDOW_TYPE_DESKTOP ||
-                    types.atoms[i] == d_->ewmh._NET_WM_WINDOW_TYPE_DOCK;
-        xcb_ewmh_get_atoms_reply_wipe(&types);
-    }
+    for (const std::uint32_t type :
+         Values32(d_->property(window, d_->ewmh._NET_WM_WINDOW_TYPE, XCB_ATOM_ATOM), XCB_ATOM_ATOM))
+        found = found || type == d_->ewmh._NET_WM_WINDOW_TYPE_DESKTOP ||
+                type == d_->ewmh._NET_WM_WINDOW_TYPE_DOCK;
     d_->scheduleDrain();
     return found;
 }
@@ -340,8 +449,8 @@ void XcbWindowService::Ping(WindowId window, std::chrono::milliseconds limit,
     });
     timer->start(limit);
     d_->pings[stamp] = Impl::PendingPing{window, std::move(done), std::move(timer)};
-    if (!d_->usable() || window == 0)
-        return; // the time limit answers for a display that is gone
+    if (window == 0 || !d_->ready())
+        return; // the time limit answers for a display that is gone or does not answer
 
     xcb_client_message_event_t msg{};
     msg.response_type = XCB_CLIENT_MESSAGE;

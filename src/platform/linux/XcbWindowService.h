@@ -10,14 +10,19 @@ namespace platform {
 
 // WindowService over X11 (xcb with xcb-ewmh, and xcb-res for the owner of a window). Pongs arrive
 // on the Qt event loop through a socket notifier on the X connection, so a probe never blocks the
-// thread.
+// thread. No call waits on the display longer than kReplyWait for a reply: one that is later
+// leaves the service not answering until it comes.
 class XcbWindowService final : public WindowService {
 public:
     // `display` as in $DISPLAY; empty = the default display.
     explicit XcbWindowService(const QByteArray& display = {});
     ~XcbWindowService() override;
 
+    static constexpr std::chrono::milliseconds kReplyWait{20};
+
     QString error() const override;
+    bool Answering() override;
+    void WhenAnswering(std::function<void()> then) override;
     WindowId FindTopLevel(const QString& title) override;
     std::vector<WindowId> FindTopLevels(const QString& title) override;
     QString Title(WindowId window) override;
