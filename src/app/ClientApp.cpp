@@ -42,6 +42,9 @@ ClientApp::ClientApp(Environment env, ClientServices services, Clock clock, QObj
     // A coarse timer may fire up to 5 % late; the board counts the feed's seconds.
     tmrComm_.setTimerType(Qt::PreciseTimer);
     timer2_.setInterval(kTimer2Interval);
+    // Started with the feed and as precise, the supervision tick falls due just after it: one
+    // wakeup a second for both, the feed first. A coarse one would wake the thread once more.
+    timer2_.setTimerType(Qt::PreciseTimer);
     timer3_.setInterval(kTimer3Interval);
     connect(&timer1_, &QTimer::timeout, this, &ClientApp::Timer1Tick);
     connect(&tmrComm_, &QTimer::timeout, this, &ClientApp::TMRCommTick);
@@ -267,7 +270,7 @@ void ClientApp::Label2Click() {
 
 void ClientApp::RefreshStatus() {
     videoWatch_->Check(settings_.checkVideoCard() == 1);
-    if (view_) {
+    if (view_ && view_->showsTimeLabels()) {
         // Each caption set costs the window a re-layout and a repaint, every second.
         if (state_.LastBootText != shownLastBoot_) {
             shownLastBoot_ = state_.LastBootText;

@@ -23,6 +23,8 @@ public:
     virtual void setLastBootText(const QString& text) = 0;
     // Label_Totalruntime; lines are separated by CR LF.
     virtual void setTotalRunTimeText(const QString& text) = 0;
+    // False for a face without the two time labels: their texts are then not made every second.
+    virtual bool showsTimeLabels() const { return true; }
     // One row of the language table: the caption or tool tip of the named control.
     virtual void setLanguageText(const LanguageRow& row, const QString& text) = 0;
     // A message box that waits for nobody: it returns at once.

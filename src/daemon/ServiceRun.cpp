@@ -10,6 +10,12 @@ ServiceRun::ServiceRun(ClientApp& app, platform::ServiceManager& manager,
     : QObject(parent), app_(app), manager_(manager) {
     pulse_.setInterval(kPulseInterval);
     connect(&pulse_, &QTimer::timeout, this, &ServiceRun::PulseTick);
+    // From the link on, the supervision tick runs every second until the end: the pulse goes
+    // right after it, in the same wakeup as the tick and the feed, instead of a timer of its own.
+    connect(&app_.timer2(), &QTimer::timeout, this, [this] {
+        pulse_.stop();
+        PulseTick();
+    });
     reload.setHandler([this] { app_.ReloadConfig(); });
 }
 

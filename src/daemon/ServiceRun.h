@@ -27,7 +27,7 @@ public:
     void Start();
     // The status line, as the manager shows it.
     void ShowStatus(const QString& text);
-    // The timer only calls this: WATCHDOG=1.
+    // WATCHDOG=1: every second from its own timer until the supervision tick runs, then with it.
     void PulseTick();
 
 private:

@@ -22,6 +22,7 @@ public:
     void setStatusText(const QString& text) override;
     void setLastBootText(const QString&) override {}
     void setTotalRunTimeText(const QString&) override {}
+    bool showsTimeLabels() const override { return false; }
     void setLanguageText(const LanguageRow&, const QString&) override {}
     // What the window shows in a message box is a line on standard error.
     void showMessage(const QString& title, const QString& text) override;

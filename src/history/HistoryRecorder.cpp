@@ -36,10 +36,10 @@ bool HistoryRecorder::RecordReset(const ResetReason& reason, const BoardLink& bo
 }
 
 void HistoryRecorder::Tick() {
-    const QDateTime now = clock_();
+    const qint64 now = clock_().toMSecsSinceEpoch();
     // A clock set back starts the count again rather than waiting for the old time.
-    const bool due = !lastWritten_.isValid() || lastWritten_ > now ||
-                     lastWritten_.secsTo(now) >= kHeartbeatSeconds;
+    const bool due =
+        !lastWritten_ || *lastWritten_ > now || (now - *lastWritten_) / 1000 >= kHeartbeatSeconds;
     if (due)
         append(stamped(HistoryKind::Heartbeat));
 }
@@ -59,7 +59,7 @@ HistoryRecord HistoryRecorder::stamped(HistoryKind kind) {
 
 bool HistoryRecorder::append(const HistoryRecord& record) {
     // Tried again only a heartbeat later when the disk fails.
-    lastWritten_ = clock_();
+    lastWritten_ = clock_().toMSecsSinceEpoch();
     records_.append(record);
     if (records_.size() > ResetHistory::kMaxRecords)
         records_.remove(0, records_.size() - ResetHistory::kMaxRecords);

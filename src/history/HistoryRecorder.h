@@ -8,6 +8,7 @@
 #include <QSet>
 
 #include <functional>
+#include <optional>
 
 // Writes the reset history as the client runs: the start, a heartbeat while it runs, the resets,
 // the clean end. Stamps each record with the time, the boot id and the uptime, keeps the records
@@ -46,6 +47,7 @@ private:
     Clock clock_;
     Log log_;
     QList<HistoryRecord> records_;
-    QDateTime lastWritten_;
+    // Milliseconds since the epoch: each tick then turns only its own time into them.
+    std::optional<qint64> lastWritten_;
     QSet<QString> said_;
 };

@@ -60,6 +60,9 @@ RestartGate::Outcome RestartGate::Request(const ResetReason& reason) {
 }
 
 void RestartGate::Tick() {
+    // Most seconds there is nothing to wait for: no clock read then.
+    if (!pending_ && !heldBackShown_)
+        return;
     const QDateTime now = services_.clock();
     if (pending_ && now >= pending_->deadline)
         firePending(tr("请求重启 %1 秒后电脑仍在运行：复位",

@@ -274,7 +274,8 @@ void FrmSerial::setLastBootText(const QString& text) {
 void FrmSerial::setTotalRunTimeText(const QString& text) {
     QString shown = text;
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    SetLabelText(*labelTotalRuntime_, shown);
+    // A new text every second: sized with one layout of it.
+    runTimeSizer_.SetText(*labelTotalRuntime_, shown);
 }
 
 void FrmSerial::setLanguageText(const LanguageRow& row, const QString& text) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/ClientView.h"
+#include "ui/LabelSizer.h"
 #include "ui/TextLogBox.h"
 
 #include <QByteArray>
@@ -75,6 +76,7 @@ private:
     QLabel* labelLastBoot_ = nullptr;
     QPushButton* command4_ = nullptr;
     QLabel* labelTotalRuntime_ = nullptr;
+    LabelSizer runTimeSizer_;
     QPlainTextEdit* textLog_ = nullptr;
     QWidget* webBrowser1_ = nullptr;
     QLineEdit* textTmout_ = nullptr;

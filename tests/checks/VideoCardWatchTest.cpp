@@ -4,6 +4,8 @@
 #include "support/TempHome.h"
 
 #include <QDir>
+#include <QFile>
+#include <QThread>
 
 #include <optional>
 #include <ostream>
@@ -134,6 +136,28 @@ TEST_F(VideoWatchFixture, ListThatCannotBeMadeSaysWhy) {
     watch.GetGraphicsCardList();
     EXPECT_TRUE(box.text().startsWith(QStringLiteral("Cannot query the video cards: ")))
         << box.text().toStdString();
+}
+
+// The count reads a class file again only when it is not the same file as before: a class
+// written anew, a device that left and came back at the same address as another card.
+TEST_F(VideoWatchFixture, AChangedOrReplacedDeviceIsJudgedAnew) {
+    // Later change times than the last read's, on any file system's clock.
+    const auto later = [] { QThread::msleep(20); };
+    AddRig();
+    ASSERT_EQ(watch.GetGraphicsCardNum(), std::optional<std::uint8_t>(3));
+    later();
+    sysfs.root.write(QStringLiteral("bus/pci/devices/0000:01:00.0/class"), "0x020000\n");
+    EXPECT_EQ(watch.GetGraphicsCardNum(), std::optional<std::uint8_t>(2));
+    sysfs.RemoveDevice(0x04);
+    later();
+    sysfs.AddDevice(0x04, 0x030000, 0x10de, 0x1b80);
+    EXPECT_EQ(watch.GetGraphicsCardNum(), std::optional<std::uint8_t>(3));
+    sysfs.RemoveDevice(0x04);
+    EXPECT_EQ(watch.GetGraphicsCardNum(), std::optional<std::uint8_t>(2));
+    QFile::remove(sysfs.root.file(QStringLiteral("bus/pci/devices/0000:02:00.0/class")));
+    QString error;
+    EXPECT_EQ(watch.GetGraphicsCardNum(&error), std::nullopt);
+    EXPECT_TRUE(error.startsWith(QStringLiteral("Cannot open "))) << error.toStdString();
 }
 
 // The count each second reads the class files itself; libpci still lists the names. On every tree

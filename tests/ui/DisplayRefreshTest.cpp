@@ -150,4 +150,40 @@ TEST_F(DisplayRefresh, TheWindowsLabelsAreLeftAloneUntilTheirTextChanges) {
     EXPECT_TRUE(events.counts.isEmpty()) << events.counts.keys().join(' ').toStdString();
 }
 
+// The running-time label is sized from one layout of its text: each text leaves it at the size a
+// label of the same font sizes itself to, whatever the digits, lines and language before it.
+TEST_F(DisplayRefresh, TheRunningTimeLabelTakesTheSizeOfItsText) {
+    struct Step {
+        const char* name;
+        std::uint8_t language;
+        std::int32_t seconds;
+        std::int32_t days;
+    };
+    const Step steps[] = {
+        {"start", 1, 0, 0},         {"one digit", 1, 9, 0},        {"two digits", 1, 10, 0},
+        {"an hour", 1, 3600, 0},    {"restart line", 1, 3601, 7},  {"a long run", 1, 600001, 7},
+        {"english", 0, 600002, 7},  {"english one line", 0, 5, 0}, {"many days", 0, 7, 3650},
+        {"chinese again", 1, 8, 0},
+    };
+    FrmSerial window(*app);
+    app->StartUp();
+    window.show();
+    auto* label = window.findChild<QLabel*>(QStringLiteral("Label_Totalruntime"));
+    ASSERT_NE(label, nullptr);
+    for (const Step& step : steps) {
+        app->state().Language = step.language;
+        app->state().RunSeconds = step.seconds;
+        app->state().TimedRestartDays = step.days;
+        app->RefreshStatus();
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        QLabel reference(&window);
+        reference.setFont(label->font());
+        reference.setText(label->text());
+        reference.adjustSize();
+        EXPECT_EQ(label->size(), reference.size()) << step.name;
+        EXPECT_EQ(label->size(), label->sizeHint()) << step.name;
+    }
+}
+
 } // namespace

@@ -1,5 +1,6 @@
 #include "platform/linux/SysfsPciClasses.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -10,6 +11,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform {
@@ -45,11 +47,30 @@ std::optional<int> SysfsPciClasses::Count(unsigned baseClass, QString* error) co
         return std::nullopt;
     }
     const int dirFd = dirfd(dir.get());
+    for (Known& known : known_)
+        known.listed = false;
     int count = 0;
     char classPath[NAME_MAX + sizeof "/class"];
     while (const dirent* entry = readdir(dir.get())) {
         if (entry->d_name[0] == '.')
             continue;
+        std::snprintf(classPath, sizeof classPath, "%s/class", entry->d_name);
+        const auto seen = std::find_if(known_.begin(), known_.end(),
+                                       [entry](const Known& k) { return k.name == entry->d_name; });
+        struct stat file {};
+        if (seen != known_.end()) {
+            if (fstatat(dirFd, classPath, &file, 0) != 0) {
+                Fail(error, devicesPath_ + '/' + classPath, "Cannot open", errno);
+                return std::nullopt;
+            }
+            if (file.st_ino == seen->inode && file.st_ctim.tv_sec == seen->changed.tv_sec &&
+                file.st_ctim.tv_nsec == seen->changed.tv_nsec) {
+                seen->listed = true;
+                if ((static_cast<std::uint16_t>(seen->classCode >> 8) >> 8) == baseClass)
+                    ++count;
+                continue;
+            }
+        }
         if (!IsDeviceAddress(entry->d_name)) {
             if (error)
                 *error = QStringLiteral("Not a PCI device address: %1/%2")
@@ -57,7 +78,6 @@ std::optional<int> SysfsPciClasses::Count(unsigned baseClass, QString* error) co
                                   QString::fromLocal8Bit(entry->d_name));
             return std::nullopt;
         }
-        std::snprintf(classPath, sizeof classPath, "%s/class", entry->d_name);
         const int fd = openat(dirFd, classPath, O_RDONLY | O_CLOEXEC);
         if (fd < 0) {
             Fail(error, devicesPath_ + '/' + classPath, "Cannot open", errno);
@@ -66,6 +86,9 @@ std::optional<int> SysfsPciClasses::Count(unsigned baseClass, QString* error) co
         char text[256];
         const ssize_t n = read(fd, text, sizeof text - 1);
         const int readError = errno;
+        // What the file is now: a later tick that finds the same one need not read it again.
+        if (n < 0 || fstat(fd, &file) != 0)
+            file = {};
         close(fd);
         if (n < 0) {
             Fail(error, devicesPath_ + '/' + classPath, "Cannot read", readError);
@@ -75,9 +98,15 @@ std::optional<int> SysfsPciClasses::Count(unsigned baseClass, QString* error) co
         // "0x030000\n": base class, subclass, programming interface. Read and cut the way libpci
         // does, so both ways of asking agree on any text.
         const int classCode = static_cast<int>(std::strtol(text, nullptr, 0));
+        if (seen != known_.end())
+            *seen = Known{entry->d_name, file.st_ino, file.st_ctim, classCode, true};
+        else
+            known_.push_back(Known{entry->d_name, file.st_ino, file.st_ctim, classCode, true});
         if ((static_cast<std::uint16_t>(classCode >> 8) >> 8) == baseClass)
             ++count;
     }
+    // Devices gone from the bus are forgotten; one that comes back is read again.
+    std::erase_if(known_, [](const Known& k) { return !k.listed; });
     return count;
 }
 

@@ -3,6 +3,11 @@
 #include <QString>
 
 #include <optional>
+#include <string>
+#include <vector>
+
+#include <ctime>
+#include <sys/types.h>
 
 namespace platform {
 
@@ -13,6 +18,11 @@ namespace platform {
 // It judges the devices as libpci's sysfs backend does: an entry that is not a device address, or
 // a class file that cannot be read, makes the whole count fail; a class file that does not parse
 // counts as class 0.
+//
+// A device's class never changes while it is on the bus: a class file is read when it first
+// shows, and later only looked at (one stat instead of an open, a read and a close); a file that
+// is not the same one as before (another inode or change time: a device that left and came back)
+// is read again.
 class SysfsPciClasses {
 public:
     // `sysfsRoot` is the folder that holds bus/pci (normally /sys).
@@ -23,7 +33,16 @@ public:
     std::optional<int> Count(unsigned baseClass, QString* error) const;
 
 private:
+    struct Known {
+        std::string name;
+        ino_t inode = 0;
+        timespec changed{};
+        int classCode = 0;
+        bool listed = false; // in the listing now being read
+    };
+
     QByteArray devicesPath_;
+    mutable std::vector<Known> known_;
 };
 
 } // namespace platform
