@@ -2,12 +2,15 @@
 //
 // Each run starts, side by side, build/brindlecoved and build/brindlecove --no-webview (offscreen),
 // each linked to a simulated serial board of its own (brindlecove-boardsim --serial), plus a
-// reference: a plain C loop that writes one byte a second to a pseudo-terminal. Once both clients
+// reference: a plain C loop that writes one byte a second to a pseudo-terminal (once as it is, once
+// with a process reading its bytes as a board reads the feed). Once both clients
 // have linked, it samples each process's CPU time (/proc/PID/schedstat) over the
 // measuring window, then reads RSS and PSS from /proc/PID/smaps_rollup. CPU is given as a share of
 // one core. Three runs by default; the summary gives the median and the range.
 //
 // Usage: brindlecove-bench-service [build dir] [runs] [seconds]
+
+#include "ProcessSampling.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -29,52 +32,6 @@
 #include <vector>
 
 namespace {
-
-long FieldKiB(const QString& path, const QByteArray& key) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : f.readAll().split('\n')) {
-        if (line.startsWith(key))
-            return line.mid(key.size()).trimmed().split(' ').value(0).toLong();
-    }
-    return -1;
-}
-
-// Time on the CPU in nanoseconds, summed over the threads (/proc/PID/task/*/schedstat): finer
-// than the 10 ms clock ticks of utime and stime, which a client that wakes once a second barely
-// reaches. A thread that ended within the window is not counted; when supervising, none do.
-long long CpuNanoseconds(qint64 pid) {
-    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
-    long long sum = 0;
-    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile stat(tasks.filePath(task + QStringLiteral("/schedstat")));
-        if (stat.open(QIODevice::ReadOnly))
-            sum += stat.readAll().split(' ').value(0).toLongLong();
-    }
-    return sum;
-}
-
-// The reference: one byte a second to a pseudo-terminal, nothing else.
-pid_t StartReferenceLoop() {
-    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
-    ::grantpt(master);
-    ::unlockpt(master);
-    const std::string slave = ::ptsname(master);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        const int fd = ::open(slave.c_str(), O_WRONLY | O_NOCTTY);
-        const char byte = 0x12;
-        for (;;) {
-            [[maybe_unused]] const auto written = ::write(fd, &byte, 1);
-            ::sleep(1);
-            // Keep the master from filling: the parent never reads it, so read it here.
-            char sink[64];
-            [[maybe_unused]] const auto got = ::read(master, sink, sizeof sink);
-        }
-    }
-    return child;
-}
 
 struct Client {
     QProcess board;
@@ -129,12 +86,6 @@ struct Figures {
     double pssMiB;
 };
 
-void Summary(const char* what, std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    std::printf("  %-34s median %9.4f   range %9.4f .. %9.4f\n", what, values[values.size() / 2],
-                values.front(), values.back());
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -154,7 +105,8 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "cannot start the clients from %s\n", qPrintable(buildDir));
             return 1;
         }
-        const pid_t reference = StartReferenceLoop();
+        ReferenceLoop loop = StartReferenceLoop(false);
+        ReferenceLoop readLoop = StartReferenceLoop(true);
         QDeadlineTimer deadline(30000);
         while (!(Linked(service) && Linked(window)) && !deadline.hasExpired())
             QThread::msleep(100);
@@ -166,7 +118,8 @@ int main(int argc, char** argv) {
         const std::vector<std::pair<std::string, qint64>> measured{
             {"brindlecoved", service.program.processId()},
             {"brindlecove --no-webview", window.program.processId()},
-            {"reference C loop", reference}};
+            {"reference C loop", loop.loop},
+            {"reference C loop, board reads", readLoop.loop}};
         std::vector<long long> before;
         for (const auto& [name, pid] : measured)
             before.push_back(CpuNanoseconds(pid));
@@ -174,20 +127,23 @@ int main(int argc, char** argv) {
         for (std::size_t i = 0; i < measured.size(); ++i) {
             const qint64 pid = measured[i].second;
             const double cpuSeconds = static_cast<double>(CpuNanoseconds(pid) - before[i]) / 1e9;
-            const QString rollup = QStringLiteral("/proc/%1/smaps_rollup").arg(pid);
-            const Figures f{100.0 * cpuSeconds / seconds, FieldKiB(rollup, "Rss:") / 1024.0,
-                            FieldKiB(rollup, "Pss:") / 1024.0};
+            const QByteArray rollup = ReadAll(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
+            const Figures f{100.0 * cpuSeconds / seconds, FieldValue(rollup, "Rss:") / 1024.0,
+                            FieldValue(rollup, "Pss:") / 1024.0};
             results[measured[i].first].push_back(f);
             std::printf("run %d  %-26s CPU %8.4f %%  RSS %7.1f MiB  PSS %7.1f MiB\n", run,
                         measured[i].first.c_str(), f.cpuPercent, f.rssMiB, f.pssMiB);
             std::fflush(stdout);
         }
-        ::kill(reference, SIGKILL);
-        ::waitpid(reference, nullptr, 0);
+        StopReferenceLoop(loop);
+        StopReferenceLoop(readLoop);
         Stop(service);
         Stop(window);
     }
-    std::printf("\n%d runs of %d s (CPU as a share of one core)\n", runs, seconds);
+    std::printf("\n%d runs of %d s (CPU as a share of one core); load average (1 min) at the "
+                "end: %s\n",
+                runs, seconds, ReadAll(QStringLiteral("/proc/loadavg")).split(' ').value(0).data());
+    std::map<std::string, double> medianCpu;
     for (const auto& [name, figures] : results) {
         std::printf("%s\n", name.c_str());
         std::vector<double> cpu, rss, pss;
@@ -199,6 +155,12 @@ int main(int argc, char** argv) {
         Summary("CPU %", cpu);
         Summary("RSS MiB", rss);
         Summary("PSS MiB", pss);
+        medianCpu[name] = Median(cpu);
+    }
+    for (const char* reference : {"reference C loop", "reference C loop, board reads"}) {
+        if (medianCpu[reference] > 0)
+            std::printf("brindlecoved / %s, CPU (medians): %.1f x\n", reference,
+                        medianCpu["brindlecoved"] / medianCpu[reference]);
     }
     return 0;
 }

@@ -131,5 +131,17 @@ int main(int argc, char** argv) {
             ? qPrintable(QStringLiteral(", X stopped %1 s from second %2").arg(stopFor).arg(stopAt))
             : "",
         gaps.min, gaps.median, gaps.max, gaps.outsideTwoHundredths, gaps.over105);
+    // Where the misses fall, in seconds after the first feed: start-ups side by side, the app
+    // check's second, or nothing in particular.
+    QString misses;
+    for (std::size_t i = 0; i < gaps.seconds.size(); ++i) {
+        if (gaps.seconds[i] < 0.98 || gaps.seconds[i] > 1.02)
+            misses += QStringLiteral(" %1 s: %2;")
+                          .arg(std::chrono::duration<double>(feeds[i + 1] - feeds.front()).count(),
+                               0, 'f', 1)
+                          .arg(gaps.seconds[i], 0, 'f', 4);
+    }
+    if (!misses.isEmpty())
+        std::printf("  outside +- 0.02 s at%s\n", qPrintable(misses));
     return 0;
 }

@@ -1,5 +1,6 @@
 // Idle cost of the window program without its web view, linked and supervising, against a plain
-// C loop that writes one byte a second, both measured in the same run.
+// C loop that writes one byte a second, and against the same loop with a process reading its
+// bytes as a board reads the feed, all measured in the same run.
 //
 // Each run starts, on the X display of $DISPLAY: a titled window to watch (xmessage), a
 // simulated serial board (brindlecove-boardsim --serial) and build/brindlecove --no-webview with
@@ -12,6 +13,8 @@
 // the load of the machine.
 //
 // Usage: DISPLAY=:N brindlecove-bench-window-idle [build dir] [runs] [seconds]
+
+#include "ProcessSampling.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -35,73 +38,11 @@ namespace {
 
 const char kWatchedTitle[] = "bench-rig-miner";
 
-QByteArray ReadAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 void Write(const QString& path, const QByteArray& bytes) {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile f(path);
     if (f.open(QIODevice::WriteOnly))
         f.write(bytes);
-}
-
-long FieldValue(const QByteArray& text, const QByteArray& key) {
-    for (const QByteArray& line : text.split('\n')) {
-        if (line.startsWith(key))
-            return line.mid(key.size()).trimmed().split(' ').value(0).toLong();
-    }
-    return -1;
-}
-
-QStringList Tasks(qint64 pid) {
-    return QDir(QStringLiteral("/proc/%1/task").arg(pid))
-        .entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-}
-
-// Time on the CPU in nanoseconds over every thread: finer than the 10 ms ticks of utime.
-long long CpuNanoseconds(qint64 pid) {
-    long long sum = 0;
-    for (const QString& task : Tasks(pid))
-        sum += ReadAll(QStringLiteral("/proc/%1/task/%2/schedstat").arg(pid).arg(task))
-                   .split(' ')
-                   .value(0)
-                   .toLongLong();
-    return sum;
-}
-
-// Each time a thread was put off the CPU, for a sleep or by the scheduler: its wakeups.
-long long ContextSwitches(qint64 pid) {
-    long long sum = 0;
-    for (const QString& task : Tasks(pid)) {
-        const QByteArray status =
-            ReadAll(QStringLiteral("/proc/%1/task/%2/status").arg(pid).arg(task));
-        sum += FieldValue(status, "voluntary_ctxt_switches:") +
-               FieldValue(status, "nonvoluntary_ctxt_switches:");
-    }
-    return sum;
-}
-
-// The reference: one byte a second to a pseudo-terminal, nothing else.
-pid_t StartReferenceLoop() {
-    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
-    ::grantpt(master);
-    ::unlockpt(master);
-    const std::string slave = ::ptsname(master);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        const int fd = ::open(slave.c_str(), O_WRONLY | O_NOCTTY);
-        const char byte = 0x12;
-        for (;;) {
-            [[maybe_unused]] const auto written = ::write(fd, &byte, 1);
-            ::sleep(1);
-            char sink[64]; // nobody else reads the master
-            [[maybe_unused]] const auto got = ::read(master, sink, sizeof sink);
-        }
-    }
-    ::close(master);
-    return child;
 }
 
 // Two video controllers as the kernel lists them under /sys/bus/pci/devices.
@@ -198,17 +139,6 @@ struct Figures {
     double rssMiB;
 };
 
-void Summary(const char* what, std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    std::printf("  %-22s median %9.4f   range %9.4f .. %9.4f\n", what, values[values.size() / 2],
-                values.front(), values.back());
-}
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -231,7 +161,8 @@ int main(int argc, char** argv) {
                          qPrintable(buildDir));
             return 1;
         }
-        const pid_t reference = StartReferenceLoop();
+        ReferenceLoop loop = StartReferenceLoop(false);
+        ReferenceLoop readLoop = StartReferenceLoop(true);
         QDeadlineTimer deadline(60000);
         while (!RunLog(window).contains("看门狗已连接") && !deadline.hasExpired())
             QThread::msleep(100);
@@ -242,7 +173,8 @@ int main(int argc, char** argv) {
         QThread::sleep(3); // past start-up and the first checks
         const std::vector<std::pair<std::string, qint64>> measured{
             {"brindlecove --no-webview", window.program.processId()},
-            {"reference C loop", reference}};
+            {"reference C loop", loop.loop},
+            {"reference C loop, board reads", readLoop.loop}};
         std::vector<long long> cpuBefore, switchesBefore;
         for (const auto& [name, pid] : measured) {
             cpuBefore.push_back(CpuNanoseconds(pid));
@@ -266,8 +198,8 @@ int main(int argc, char** argv) {
             std::printf("run %d  note: the run log has a check's line:\n%s\n", run,
                         log.constData());
         std::fflush(stdout);
-        ::kill(reference, SIGKILL);
-        ::waitpid(reference, nullptr, 0);
+        StopReferenceLoop(loop);
+        StopReferenceLoop(readLoop);
         Stop(window.program);
         Stop(window.board);
         Stop(window.watched);
@@ -290,9 +222,10 @@ int main(int argc, char** argv) {
         Summary("RSS MiB", rss);
         medianCpu[name] = Median(cpu);
     }
-    const double loop = medianCpu["reference C loop"];
-    if (loop > 0)
-        std::printf("window / C loop, CPU (medians): %.1f x\n",
-                    medianCpu["brindlecove --no-webview"] / loop);
+    for (const char* reference : {"reference C loop", "reference C loop, board reads"}) {
+        if (medianCpu[reference] > 0)
+            std::printf("window / %s, CPU (medians): %.1f x\n", reference,
+                        medianCpu["brindlecove --no-webview"] / medianCpu[reference]);
+    }
     return 0;
 }

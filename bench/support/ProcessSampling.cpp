@@ -1,0 +1,108 @@
+#include "ProcessSampling.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+QByteArray ReadAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+long FieldValue(const QByteArray& text, const QByteArray& key) {
+    for (const QByteArray& line : text.split('\n')) {
+        if (line.startsWith(key))
+            return line.mid(key.size()).trimmed().split(' ').value(0).toLong();
+    }
+    return -1;
+}
+
+namespace {
+
+QStringList Tasks(qint64 pid) {
+    return QDir(QStringLiteral("/proc/%1/task").arg(pid))
+        .entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+}
+
+} // namespace
+
+long long CpuNanoseconds(qint64 pid) {
+    long long sum = 0;
+    for (const QString& task : Tasks(pid))
+        sum += ReadAll(QStringLiteral("/proc/%1/task/%2/schedstat").arg(pid).arg(task))
+                   .split(' ')
+                   .value(0)
+                   .toLongLong();
+    return sum;
+}
+
+long long ContextSwitches(qint64 pid) {
+    long long sum = 0;
+    for (const QString& task : Tasks(pid)) {
+        const QByteArray status =
+            ReadAll(QStringLiteral("/proc/%1/task/%2/status").arg(pid).arg(task));
+        sum += FieldValue(status, "voluntary_ctxt_switches:") +
+               FieldValue(status, "nonvoluntary_ctxt_switches:");
+    }
+    return sum;
+}
+
+ReferenceLoop StartReferenceLoop(bool boardReads) {
+    ReferenceLoop reference;
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ::grantpt(master);
+    ::unlockpt(master);
+    const std::string slave = ::ptsname(master);
+    if (boardReads) {
+        reference.reader = ::fork();
+        if (reference.reader == 0) {
+            char sink[64];
+            while (::read(master, sink, sizeof sink) > 0) {
+            }
+            ::_exit(0);
+        }
+    }
+    reference.loop = ::fork();
+    if (reference.loop == 0) {
+        const int fd = ::open(slave.c_str(), O_WRONLY | O_NOCTTY);
+        const char byte = 0x12;
+        for (;;) {
+            [[maybe_unused]] const auto written = ::write(fd, &byte, 1);
+            ::sleep(1);
+            if (!boardReads) { // nobody else reads the master: keep it from filling
+                char sink[64];
+                [[maybe_unused]] const auto got = ::read(master, sink, sizeof sink);
+            }
+        }
+    }
+    ::close(master);
+    return reference;
+}
+
+void StopReferenceLoop(ReferenceLoop& reference) {
+    for (pid_t* pid : {&reference.loop, &reference.reader}) {
+        if (*pid > 0) {
+            ::kill(*pid, SIGKILL);
+            ::waitpid(*pid, nullptr, 0);
+            *pid = -1;
+        }
+    }
+}
+
+void Summary(const char* what, std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    std::printf("  %-22s median %9.4f   range %9.4f .. %9.4f\n", what, values[values.size() / 2],
+                values.front(), values.back());
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <sys/types.h>
+#include <vector>
+
+// What the footprint benches read of a running process, and the reference they measure against.
+
+QByteArray ReadAll(const QString& path);
+// The number after `key` in a /proc text ("Rss:", "voluntary_ctxt_switches:"), or -1.
+long FieldValue(const QByteArray& text, const QByteArray& key);
+
+// Time on the CPU in nanoseconds over every thread (/proc/PID/task/*/schedstat): finer than the
+// 10 ms ticks of utime, which a program that wakes once a second barely reaches.
+long long CpuNanoseconds(qint64 pid);
+// Each time a thread was put off the CPU, for a sleep or by the scheduler: its wakeups.
+long long ContextSwitches(qint64 pid);
+
+// The reference: a C loop that writes one byte a second to a pseudo-terminal and sleeps. With
+// `boardReads`, a second process waits on the other end and reads each byte as it comes, as a
+// board does; the loop's own cost then holds the waking of a reader, as the client's feed does.
+struct ReferenceLoop {
+    pid_t loop = -1;
+    pid_t reader = -1;
+};
+ReferenceLoop StartReferenceLoop(bool boardReads);
+void StopReferenceLoop(ReferenceLoop& reference);
+
+void Summary(const char* what, std::vector<double> values);
+double Median(std::vector<double> values);
