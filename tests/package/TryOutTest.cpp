@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <unistd.h>
+
 namespace {
 
 // The try-out's own folder, which scripts/run makes under TMPDIR.
@@ -17,10 +20,19 @@ QString TryOutFolder(const QString& tmp) {
     return found.isEmpty() ? QString() : QDir(tmp).filePath(found.first());
 }
 
+// How the try-out is ended: SIGTERM to the script, or Ctrl+C in its terminal, which sends SIGINT
+// to the script, the program, its helpers and the board all at once.
+struct StopCase {
+    const char* name;
+    bool wholeGroup;
+};
+
+class TryOut : public ::testing::TestWithParam<StopCase> {};
+
 // `scripts/run --simulated-board` on this build, as a user whose HOME and XDG folders are
 // fresh: the program links the simulated board, writes no autostart entry, and once stopped
 // nothing is left in the user's folders or in TMPDIR.
-TEST(TryOut, SimulatedBoardLeavesNothingBehind) {
+TEST_P(TryOut, SimulatedBoardLeavesNothingBehind) {
     TempHome user;
     QDir(user.path()).mkpath(QStringLiteral("home"));
     QDir(user.path()).mkpath(QStringLiteral("tmp"));
@@ -50,6 +62,7 @@ TEST(TryOut, SimulatedBoardLeavesNothingBehind) {
 
     QProcess run;
     run.setProcessEnvironment(env);
+    run.setChildProcessModifier([] { ::setpgid(0, 0); }); // a terminal's job of its own
     run.setProcessChannelMode(QProcess::MergedChannels);
     run.start(QStringLiteral(BC_SOURCE_DIR "/scripts/run"), {QStringLiteral("--simulated-board")});
     ASSERT_TRUE(run.waitForStarted(10000));
@@ -67,7 +80,10 @@ TEST(TryOut, SimulatedBoardLeavesNothingBehind) {
         QFile::exists(tryout + QStringLiteral("/home/.config/autostart/brindlecove.desktop")));
     EXPECT_TRUE(QDir(tryout + QStringLiteral("/home/.config/autostart")).isEmpty());
 
-    run.terminate();
+    if (GetParam().wholeGroup)
+        ::kill(-static_cast<pid_t>(run.processId()), SIGINT);
+    else
+        run.terminate();
     EXPECT_TRUE(run.waitForFinished(30000));
     const std::string said = run.readAll().toStdString();
     EXPECT_EQ(FilesUnder(home), QStringList()) << said;
@@ -76,5 +92,10 @@ TEST(TryOut, SimulatedBoardLeavesNothingBehind) {
               QStringList())
         << said;
 }
+
+INSTANTIATE_TEST_SUITE_P(, TryOut,
+                         ::testing::Values(StopCase{"TermToTheScript", false},
+                                           StopCase{"CtrlCToTheWholeJob", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
