@@ -229,26 +229,23 @@ SerialOpenResult PosixSerialLine::open(const QString& devicePath, const LineSett
         return Refused(OpenFailure(error), error);
     }
     fd_ = fd;
+    // errno is taken before close(), whose own calls may change it.
+    const auto refuse = [this](Outcome outcome) {
+        const int error = errno;
+        close();
+        return Refused(outcome, error);
+    };
 
     // The flock first: a port another program holds must keep its exclusive mode untouched.
     if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-        const int error = errno;
+        if (errno != EWOULDBLOCK)
+            return refuse(Outcome::TerminalRefused);
         close();
-        if (error == EWOULDBLOCK)
-            return Refused(Outcome::Busy, error, kPermissionError);
-        return Refused(Outcome::TerminalRefused, error);
+        return Refused(Outcome::Busy, EWOULDBLOCK, kPermissionError);
     }
     termios tio{};
-    if (::tcgetattr(fd_, &tio) != 0) {
-        const int error = errno;
-        close();
-        return Refused(Outcome::TerminalRefused, error);
-    }
-    if (::ioctl(fd_, TIOCEXCL) != 0) {
-        const int error = errno;
-        close();
-        return Refused(Outcome::TerminalRefused, error);
-    }
+    if (::tcgetattr(fd_, &tio) != 0 || ::ioctl(fd_, TIOCEXCL) != 0)
+        return refuse(Outcome::TerminalRefused);
     exclusive_ = true;
 
     if (!MakeLine(settings, &tio)) {
@@ -257,11 +254,8 @@ SerialOpenResult PosixSerialLine::open(const QString& devicePath, const LineSett
         return Refused(Outcome::LineRefused, EINVAL,
                        SpeedOf(settings.baudRate) == B0 ? kUnsupportedOperationError : kNoError);
     }
-    if (::tcsetattr(fd_, TCSANOW, &tio) != 0) {
-        const int error = errno;
-        close();
-        return Refused(Outcome::LineRefused, error);
-    }
+    if (::tcsetattr(fd_, TCSANOW, &tio) != 0)
+        return refuse(Outcome::LineRefused);
     SerialOpenResult opened;
     opened.outcome = Outcome::Opened;
     return opened;

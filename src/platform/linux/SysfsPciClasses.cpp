@@ -49,6 +49,10 @@ std::optional<int> SysfsPciClasses::Count(unsigned baseClass, QString* error) co
     const int dirFd = dirfd(dir.get());
     for (Known& known : known_)
         known.listed = false;
+    // The class cut the way libpci does, so both ways of asking agree on any text.
+    const auto inBase = [baseClass](int classCode) {
+        return (static_cast<std::uint16_t>(classCode >> 8) >> 8) == baseClass;
+    };
     int count = 0;
     char classPath[NAME_MAX + sizeof "/class"];
     while (const dirent* entry = readdir(dir.get())) {
@@ -66,7 +70,7 @@ std::optional<int> SysfsPciClasses::Count(unsigned baseClass, QString* error) co
             if (file.st_ino == seen->inode && file.st_ctim.tv_sec == seen->changed.tv_sec &&
                 file.st_ctim.tv_nsec == seen->changed.tv_nsec) {
                 seen->listed = true;
-                if ((static_cast<std::uint16_t>(seen->classCode >> 8) >> 8) == baseClass)
+                if (inBase(seen->classCode))
                     ++count;
                 continue;
             }
@@ -102,7 +106,7 @@ std::optional<int> SysfsPciClasses::Count(unsigned baseClass, QString* error) co
             *seen = Known{entry->d_name, file.st_ino, file.st_ctim, classCode, true};
         else
             known_.push_back(Known{entry->d_name, file.st_ino, file.st_ctim, classCode, true});
-        if ((static_cast<std::uint16_t>(classCode >> 8) >> 8) == baseClass)
+        if (inBase(classCode))
             ++count;
     }
     // Devices gone from the bus are forgotten; one that comes back is read again.

@@ -230,9 +230,7 @@ struct XcbWindowService::Impl {
         for (std::size_t i = 0; i < windows.size(); ++i) {
             const auto name = reply<xcb_get_property_reply_t>(asked[i]);
             if (name && name->type == ewmh.UTF8_STRING && name->format == 8)
-                titles[i] =
-                    QString::fromUtf8(static_cast<const char*>(xcb_get_property_value(name.get())),
-                                      xcb_get_property_value_length(name.get()));
+                titles[i] = text(*name);
             else
                 unnamed.push_back(i);
         }
@@ -240,18 +238,21 @@ struct XcbWindowService::Impl {
             asked[i] = askProperty(windows[i], XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 4096);
         for (const std::size_t i : unnamed) {
             const auto name = reply<xcb_get_property_reply_t>(asked[i]);
-            if (!name || name->format != 8)
-                continue;
-            const auto* bytes = static_cast<const char*>(xcb_get_property_value(name.get()));
-            const int length = xcb_get_property_value_length(name.get());
-            if (name->type == ewmh.UTF8_STRING)
-                titles[i] = QString::fromUtf8(bytes, length);
-            else if (name->type == XCB_ATOM_STRING)
-                titles[i] = QString::fromLatin1(bytes, length);
-            else
-                titles[i] = QString::fromLocal8Bit(bytes, length);
+            if (name && name->format == 8)
+                titles[i] = text(*name);
         }
         return titles;
+    }
+
+    // A text property in the encoding its type names.
+    QString text(const xcb_get_property_reply_t& name) {
+        const auto* bytes = static_cast<const char*>(xcb_get_property_value(&name));
+        const int length = xcb_get_property_value_length(&name);
+        if (name.type == ewmh.UTF8_STRING)
+            return QString::fromUtf8(bytes, length);
+        if (name.type == XCB_ATOM_STRING)
+            return QString::fromLatin1(bytes, length);
+        return QString::fromLocal8Bit(bytes, length);
     }
 
     std::vector<xcb_window_t> topLevels() {
