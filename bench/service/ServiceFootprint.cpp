@@ -74,10 +74,8 @@ bool Linked(const Client& client) {
 }
 
 void Stop(Client& client) {
-    client.program.terminate();
-    client.program.waitForFinished(10000);
-    client.board.terminate();
-    client.board.waitForFinished(5000);
+    StopProcess(client.program);
+    StopProcess(client.board);
 }
 
 struct Figures {
@@ -118,8 +116,8 @@ int main(int argc, char** argv) {
         const std::vector<std::pair<std::string, qint64>> measured{
             {"brindlecoved", service.program.processId()},
             {"brindlecove --no-webview", window.program.processId()},
-            {"reference C loop", loop.loop},
-            {"reference C loop, board reads", readLoop.loop}};
+            {kReferenceLoop, loop.loop},
+            {kReferenceLoopRead, readLoop.loop}};
         std::vector<long long> before;
         for (const auto& [name, pid] : measured)
             before.push_back(CpuNanoseconds(pid));
@@ -157,10 +155,6 @@ int main(int argc, char** argv) {
         Summary("PSS MiB", pss);
         medianCpu[name] = Median(cpu);
     }
-    for (const char* reference : {"reference C loop", "reference C loop, board reads"}) {
-        if (medianCpu[reference] > 0)
-            std::printf("brindlecoved / %s, CPU (medians): %.1f x\n", reference,
-                        medianCpu["brindlecoved"] / medianCpu[reference]);
-    }
+    PrintRatios("brindlecoved", "brindlecoved", medianCpu);
     return 0;
 }

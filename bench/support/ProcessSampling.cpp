@@ -106,3 +106,26 @@ double Median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
 }
+
+void PrintRatios(const char* who, const std::string& measured,
+                 const std::map<std::string, double>& medianCpu) {
+    const auto cpu = [&medianCpu](const std::string& name) {
+        const auto found = medianCpu.find(name);
+        return found == medianCpu.end() ? 0.0 : found->second;
+    };
+    for (const char* reference : {kReferenceLoop, kReferenceLoopRead}) {
+        if (cpu(reference) > 0)
+            std::printf("%s / %s, CPU (medians): %.1f x\n", who, reference,
+                        cpu(measured) / cpu(reference));
+    }
+}
+
+void StopProcess(QProcess& process) {
+    if (process.state() == QProcess::NotRunning)
+        return;
+    process.terminate();
+    if (!process.waitForFinished(10000)) {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+}

@@ -1,9 +1,13 @@
 #pragma once
 
 #include <QByteArray>
+#include <QProcess>
 #include <QString>
 
 #include <sys/types.h>
+
+#include <map>
+#include <string>
 #include <vector>
 
 // What the footprint benches read of a running process, and the reference they measure against.
@@ -21,6 +25,8 @@ long long ContextSwitches(qint64 pid);
 // The reference: a C loop that writes one byte a second to a pseudo-terminal and sleeps. With
 // `boardReads`, a second process waits on the other end and reads each byte as it comes, as a
 // board does; the loop's own cost then holds the waking of a reader, as the client's feed does.
+inline constexpr char kReferenceLoop[] = "reference C loop";
+inline constexpr char kReferenceLoopRead[] = "reference C loop, board reads";
 struct ReferenceLoop {
     pid_t loop = -1;
     pid_t reader = -1;
@@ -30,3 +36,9 @@ void StopReferenceLoop(ReferenceLoop& reference);
 
 void Summary(const char* what, std::vector<double> values);
 double Median(std::vector<double> values);
+// "`who` / reference, CPU (medians): N x" for both references, from the medians by name.
+void PrintRatios(const char* who, const std::string& measured,
+                 const std::map<std::string, double>& medianCpu);
+
+// SIGTERM, then SIGKILL for a process that does not end within 10 s.
+void StopProcess(QProcess& process);

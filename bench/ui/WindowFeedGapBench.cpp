@@ -7,6 +7,7 @@
 // Usage: brindlecove-bench-window-feed-gap [build dir] [seconds, default 180]
 //                                           [stop X at second, 0 = never] [for seconds, 15]
 #include "FeedStampBoard.h"
+#include "ProcessSampling.h"
 #include "support/PrivateXServer.h"
 
 #include <QCoreApplication>
@@ -24,16 +25,6 @@
 namespace {
 
 const char kWatchedTitle[] = "bench-rig-miner";
-
-void Stop(QProcess& process) {
-    if (process.state() == QProcess::NotRunning)
-        return;
-    process.terminate();
-    if (!process.waitForFinished(10000)) {
-        process.kill();
-        process.waitForFinished(5000);
-    }
-}
 
 } // namespace
 
@@ -112,9 +103,9 @@ int main(int argc, char** argv) {
         QThread::msleep(20);
     }
     x.Continue();
-    Stop(program);
-    Stop(watched);
-    Stop(windowManager);
+    StopProcess(program);
+    StopProcess(watched);
+    StopProcess(windowManager);
 
     const std::vector<Clock::time_point> feeds = board.feeds();
     const FeedGaps gaps = GapsOf(feeds);

@@ -125,14 +125,6 @@ QByteArray RunLog(const Window& w) {
     return ReadAll(w.home.path() + QStringLiteral("/RunLog.txt"));
 }
 
-void Stop(QProcess& process) {
-    process.terminate();
-    if (!process.waitForFinished(10000)) {
-        process.kill();
-        process.waitForFinished(5000);
-    }
-}
-
 struct Figures {
     double cpuPercent;
     double wakeupsPerSecond;
@@ -173,8 +165,8 @@ int main(int argc, char** argv) {
         QThread::sleep(3); // past start-up and the first checks
         const std::vector<std::pair<std::string, qint64>> measured{
             {"brindlecove --no-webview", window.program.processId()},
-            {"reference C loop", loop.loop},
-            {"reference C loop, board reads", readLoop.loop}};
+            {kReferenceLoop, loop.loop},
+            {kReferenceLoopRead, readLoop.loop}};
         std::vector<long long> cpuBefore, switchesBefore;
         for (const auto& [name, pid] : measured) {
             cpuBefore.push_back(CpuNanoseconds(pid));
@@ -200,9 +192,9 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
         StopReferenceLoop(loop);
         StopReferenceLoop(readLoop);
-        Stop(window.program);
-        Stop(window.board);
-        Stop(window.watched);
+        StopProcess(window.program);
+        StopProcess(window.board);
+        StopProcess(window.watched);
     }
 
     std::printf("\n%d runs of %d s; CPU as a share of one core; load average (1 min) at the ends"
@@ -222,10 +214,6 @@ int main(int argc, char** argv) {
         Summary("RSS MiB", rss);
         medianCpu[name] = Median(cpu);
     }
-    for (const char* reference : {"reference C loop", "reference C loop, board reads"}) {
-        if (medianCpu[reference] > 0)
-            std::printf("window / %s, CPU (medians): %.1f x\n", reference,
-                        medianCpu["brindlecove --no-webview"] / medianCpu[reference]);
-    }
+    PrintRatios("window", "brindlecove --no-webview", medianCpu);
     return 0;
 }
