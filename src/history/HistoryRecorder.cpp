@@ -36,6 +36,9 @@ bool HistoryRecorder::RecordReset(const ResetReason& reason, const BoardLink& bo
 }
 
 void HistoryRecorder::Tick() {
+    // Local time costs a time-zone lookup: read only once a heartbeat's seconds have ticked.
+    if (lastWritten_ && ++ticksSinceWritten_ < kHeartbeatSeconds)
+        return;
     const qint64 now = clock_().toMSecsSinceEpoch();
     // A clock set back starts the count again rather than waiting for the old time.
     const bool due =
@@ -60,6 +63,7 @@ HistoryRecord HistoryRecorder::stamped(HistoryKind kind) {
 bool HistoryRecorder::append(const HistoryRecord& record) {
     // Tried again only a heartbeat later when the disk fails.
     lastWritten_ = clock_().toMSecsSinceEpoch();
+    ticksSinceWritten_ = 0;
     records_.append(record);
     if (records_.size() > ResetHistory::kMaxRecords)
         records_.remove(0, records_.size() - ResetHistory::kMaxRecords);

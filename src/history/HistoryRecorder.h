@@ -33,8 +33,8 @@ public:
     bool RecordEnd();
     bool RecordReset(const ResetReason& reason, const BoardLink& board, bool dryRun, bool heldBack,
                      bool graceful);
-    // The owner's one-second timer: a heartbeat once kHeartbeatSeconds have passed since the
-    // last record of this run.
+    // The owner's one-second timer: a heartbeat once kHeartbeatSeconds ticks and as many seconds
+    // of the clock have passed since the last record of this run, or the clock was set back.
     void Tick();
 
 private:
@@ -49,5 +49,6 @@ private:
     QList<HistoryRecord> records_;
     // Milliseconds since the epoch: each tick then turns only its own time into them.
     std::optional<qint64> lastWritten_;
+    qint64 ticksSinceWritten_ = 0;
     QSet<QString> said_;
 };

@@ -1,10 +1,36 @@
 #include "ui/QueuedClientView.h"
 
+#include <QEvent>
 #include <QMetaObject>
 
 QueuedClientView::QueuedClientView(QWidget& widget, ClientView& window)
     : widget_(&widget), window_(window), nativeWindowId_(window.nativeWindowId()) {
     logBox_.setText(window.logBox().text());
+    noteSeen();
+    widget.installEventFilter(&seenWatch_);
+}
+
+QueuedClientView::~QueuedClientView() {
+    if (widget_)
+        widget_->removeEventFilter(&seenWatch_);
+}
+
+void QueuedClientView::noteSeen() {
+    seen_.store(widget_ && widget_->isVisible() && !widget_->isMinimized(),
+                std::memory_order_relaxed);
+}
+
+bool QueuedClientView::SeenWatch::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::WindowStateChange:
+        view_.noteSeen();
+        break;
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 template <typename Call> void QueuedClientView::post(Call call) {

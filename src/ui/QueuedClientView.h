@@ -6,13 +6,18 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <atomic>
+
 // The window as a core on a thread of its own sees it: every call is queued to the window's
 // thread and returns at once, so a display that hangs never holds the feed. The core keeps its
 // own copy of the log box, whose text it needs at once; each change is mirrored to the window's.
+// While the window is hidden or minimised the two time labels are not sent: nobody sees them, and
+// the window's thread then sleeps through the core's second instead of waking for them.
 class QueuedClientView final : public ClientView {
 public:
     // Made on the window's thread, which is where the window's native id is asked for.
     QueuedClientView(QWidget& widget, ClientView& window);
+    ~QueuedClientView() override;
 
     LogBox& logBox() override { return logBox_; }
     void moveToTopLeft() override;
@@ -24,6 +29,8 @@ public:
     void setLanguageText(const LanguageRow& row, const QString& text) override;
     void showMessage(const QString& title, const QString& text) override;
     std::uint32_t nativeWindowId() override { return nativeWindowId_; }
+    // The core's next second after a restore sends the labels again.
+    bool showsTimeLabels() const override { return seen_.load(std::memory_order_relaxed); }
 
 private:
     // Runs on the window's thread, later; dropped once the window is gone.
@@ -42,8 +49,22 @@ private:
         QString text_;
     };
 
+    // Follows the window's show, hide and minimise on the window's thread.
+    class SeenWatch final : public QObject {
+    public:
+        explicit SeenWatch(QueuedClientView& view) : view_(view) {}
+        bool eventFilter(QObject* watched, QEvent* event) override;
+
+    private:
+        QueuedClientView& view_;
+    };
+
+    void noteSeen();
+
     QPointer<QWidget> widget_;
     ClientView& window_;
+    SeenWatch seenWatch_{*this};
+    std::atomic<bool> seen_{false};
     MirroredLogBox logBox_{*this};
     std::uint32_t nativeWindowId_ = 0;
 };

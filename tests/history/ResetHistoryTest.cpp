@@ -198,6 +198,35 @@ TEST_F(HistoryRecorderTest, AHeartbeatAtMostEveryTenMinutes) {
     EXPECT_EQ(beats, (QList<QDateTime>{Utc("2026-12-01T08:10:00Z"), Utc("2026-12-01T08:20:00Z")}));
 }
 
+// The clock moved under a running program: set back, the heartbeats go on (no waiting for the old
+// time to come again); set forward, they keep their ten minutes of ticks.
+TEST_F(HistoryRecorderTest, AClockSetBackOrForwardKeepsTheHeartbeatsGoing) {
+    struct Case {
+        const char* name;
+        qint64 jumpSeconds;
+    };
+    for (const Case& c : {Case{"back an hour", -3600}, Case{"forward a day", 86400}}) {
+        SCOPED_TRACE(c.name);
+        HistoryRecorder recorder(
+            history_, boot_, [this] { return now_; },
+            [this](const QString& line) { log_ << line; });
+        recorder.RecordStart();
+        const qsizetype before = recorder.records().size();
+        now_ = now_.addSecs(c.jumpSeconds);
+        int firstBeat = 0;
+        for (int second = 1; second <= 1300; ++second) {
+            now_ = now_.addSecs(1);
+            recorder.Tick();
+            if (firstBeat == 0 && recorder.records().size() > before)
+                firstBeat = second;
+        }
+        const qsizetype beats = recorder.records().size() - before;
+        EXPECT_GT(firstBeat, 0);
+        EXPECT_LE(firstBeat, 600);
+        EXPECT_EQ(beats, 2);
+    }
+}
+
 TEST_F(HistoryRecorderTest, KnowsTheEarlierRunsAndThisOnesRecords) {
     QString error;
     ASSERT_TRUE(history_.Append(Reset("2026-11-30T08:00:00Z", ResetAsk::Check), &error));

@@ -33,6 +33,7 @@ public:
                  QString::number(static_cast<int>(row.property))] = text;
     }
     void showMessage(const QString&, const QString&) override {}
+    bool showsTimeLabels() const override { return shown; }
 
     void Reset() { lastBootTexts = runTimeTexts = languageTexts = 0; }
 
@@ -41,6 +42,7 @@ public:
     int languageTexts = 0;
     QString runTime;
     QMap<QString, QString> captions;
+    bool shown = true;
 
 private:
     MemoryLogBox box_;
@@ -89,6 +91,38 @@ TEST_F(DisplayRefresh, ANewRunningTimeSetsThatLabelOnly) {
     EXPECT_EQ(view.runTime, QStringLiteral("累计运行时间：0小时1分1秒"));
     EXPECT_EQ(view.languageTexts, 0);
     EXPECT_EQ(view.lastBootTexts, 0);
+}
+
+// A window minimised from the start gets no time labels; the first second it is seen again
+// brings both, with the time of that second.
+TEST_F(DisplayRefresh, AWindowOutOfSightGetsTheTimeLabelsTheSecondItIsSeenAgain) {
+    CountingView view;
+    view.shown = false;
+    app->setView(view);
+    app->StartUp();
+    for (int second = 1; second <= 3; ++second) {
+        app->state().RunSeconds = second;
+        app->RefreshStatus();
+    }
+    EXPECT_EQ(view.runTimeTexts, 0);
+    EXPECT_EQ(view.lastBootTexts, 0);
+
+    view.shown = true;
+    app->state().RunSeconds = 61;
+    app->RefreshStatus();
+    EXPECT_EQ(view.runTimeTexts, 1);
+    EXPECT_EQ(view.lastBootTexts, 1);
+    EXPECT_EQ(view.runTime, QStringLiteral("累计运行时间：0小时1分1秒"));
+
+    view.Reset();
+    view.shown = false;
+    app->state().RunSeconds = 62;
+    app->RefreshStatus();
+    view.shown = true;
+    app->RefreshStatus();
+    EXPECT_EQ(view.runTimeTexts, 1);
+    EXPECT_EQ(view.lastBootTexts, 0) << "unchanged while out of sight";
+    EXPECT_EQ(view.runTime, QStringLiteral("累计运行时间：0小时1分2秒"));
 }
 
 TEST_F(DisplayRefresh, ALanguageChangeSetsEveryRefreshedRowAgain) {

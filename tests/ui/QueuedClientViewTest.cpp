@@ -49,6 +49,34 @@ QStringList Without(QStringList calls, const QString& dropped) {
     return calls;
 }
 
+// The core asks from its own thread whether the time labels are seen; the answer follows the
+// window's show, minimise, restore and hide.
+TEST(QueuedClientView, TheTimeLabelsAreSentOnlyWhileTheWindowIsSeen) {
+    RecordingWindow window;
+    QueuedClientView view(window, window);
+    const auto seenFromCore = [&view] {
+        bool seen = false;
+        std::thread core([&] { seen = view.showsTimeLabels(); });
+        core.join();
+        return seen;
+    };
+    EXPECT_FALSE(seenFromCore()) << "not shown yet";
+    struct Step {
+        const char* what;
+        void (QWidget::*act)();
+        bool seen;
+    };
+    const Step steps[] = {
+        {"show", &QWidget::show, true},          {"minimise", &QWidget::showMinimized, false},
+        {"restore", &QWidget::showNormal, true}, {"hide", &QWidget::hide, false},
+        {"show again", &QWidget::show, true},
+    };
+    for (const Step& step : steps) {
+        (window.*step.act)();
+        EXPECT_TRUE(WaitUntil([&] { return seenFromCore() == step.seen; })) << step.what;
+    }
+}
+
 // The core's calls from its own thread: none runs on the caller's, all arrive in order on the
 // window's, and the core reads its log box at once.
 TEST(QueuedClientView, CallsFromTheCoreThreadReachTheWindowInOrderOnItsThread) {
