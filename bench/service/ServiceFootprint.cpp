@@ -105,6 +105,7 @@ int main(int argc, char** argv) {
         }
         ReferenceLoop loop = StartReferenceLoop(false);
         ReferenceLoop readLoop = StartReferenceLoop(true);
+        pid_t qtTimer = StartReferenceQtTimer(buildDir);
         QDeadlineTimer deadline(30000);
         while (!(Linked(service) && Linked(window)) && !deadline.hasExpired())
             QThread::msleep(100);
@@ -113,11 +114,13 @@ int main(int argc, char** argv) {
             return 1;
         }
         QThread::sleep(2); // past start-up
-        const std::vector<std::pair<std::string, qint64>> measured{
+        std::vector<std::pair<std::string, qint64>> measured{
             {"brindlecoved", service.program.processId()},
             {"brindlecove --no-webview", window.program.processId()},
             {kReferenceLoop, loop.loop},
             {kReferenceLoopRead, readLoop.loop}};
+        if (qtTimer > 0)
+            measured.emplace_back(kReferenceQtTimer, qtTimer);
         std::vector<long long> before;
         for (const auto& [name, pid] : measured)
             before.push_back(CpuNanoseconds(pid));
@@ -135,6 +138,7 @@ int main(int argc, char** argv) {
         }
         StopReferenceLoop(loop);
         StopReferenceLoop(readLoop);
+        StopReference(qtTimer);
         Stop(service);
         Stop(window);
     }

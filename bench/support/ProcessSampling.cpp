@@ -43,15 +43,24 @@ long long CpuNanoseconds(qint64 pid) {
     return sum;
 }
 
-long long ContextSwitches(qint64 pid) {
+namespace {
+
+long long StatusSum(qint64 pid, const QByteArray& key) {
     long long sum = 0;
-    for (const QString& task : Tasks(pid)) {
-        const QByteArray status =
-            ReadAll(QStringLiteral("/proc/%1/task/%2/status").arg(pid).arg(task));
-        sum += FieldValue(status, "voluntary_ctxt_switches:") +
-               FieldValue(status, "nonvoluntary_ctxt_switches:");
-    }
+    for (const QString& task : Tasks(pid))
+        sum +=
+            FieldValue(ReadAll(QStringLiteral("/proc/%1/task/%2/status").arg(pid).arg(task)), key);
     return sum;
+}
+
+} // namespace
+
+long long Wakeups(qint64 pid) {
+    return StatusSum(pid, "voluntary_ctxt_switches:");
+}
+
+long long Preemptions(qint64 pid) {
+    return StatusSum(pid, "nonvoluntary_ctxt_switches:");
 }
 
 ReferenceLoop StartReferenceLoop(bool boardReads) {
@@ -86,14 +95,33 @@ ReferenceLoop StartReferenceLoop(bool boardReads) {
     return reference;
 }
 
-void StopReferenceLoop(ReferenceLoop& reference) {
-    for (pid_t* pid : {&reference.loop, &reference.reader}) {
-        if (*pid > 0) {
-            ::kill(*pid, SIGKILL);
-            ::waitpid(*pid, nullptr, 0);
-            *pid = -1;
-        }
+void StopReference(pid_t& pid) {
+    if (pid > 0) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+        pid = -1;
     }
+}
+
+void StopReferenceLoop(ReferenceLoop& reference) {
+    StopReference(reference.loop);
+    StopReference(reference.reader);
+}
+
+pid_t StartReferenceQtTimer(const QString& buildDir) {
+    const QByteArray program =
+        (buildDir + QStringLiteral("/brindlecove-bench-qt-timer-loop")).toLocal8Bit();
+    if (::access(program.constData(), X_OK) != 0)
+        return -1;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int null = ::open("/dev/null", O_RDWR);
+        ::dup2(null, STDOUT_FILENO);
+        ::dup2(null, STDERR_FILENO);
+        ::execl(program.constData(), program.constData(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    return pid;
 }
 
 void Summary(const char* what, std::vector<double> values) {
@@ -113,7 +141,7 @@ void PrintRatios(const char* who, const std::string& measured,
         const auto found = medianCpu.find(name);
         return found == medianCpu.end() ? 0.0 : found->second;
     };
-    for (const char* reference : {kReferenceLoop, kReferenceLoopRead}) {
+    for (const char* reference : {kReferenceLoop, kReferenceLoopRead, kReferenceQtTimer}) {
         if (cpu(reference) > 0)
             std::printf("%s / %s, CPU (medians): %.1f x\n", who, reference,
                         cpu(measured) / cpu(reference));

@@ -19,8 +19,10 @@ long FieldValue(const QByteArray& text, const QByteArray& key);
 // Time on the CPU in nanoseconds over every thread (/proc/PID/task/*/schedstat): finer than the
 // 10 ms ticks of utime, which a program that wakes once a second barely reaches.
 long long CpuNanoseconds(qint64 pid);
-// Each time a thread was put off the CPU, for a sleep or by the scheduler: its wakeups.
-long long ContextSwitches(qint64 pid);
+// Each time a thread went to sleep, over every thread: its wakeups, as each sleep ends in one.
+long long Wakeups(qint64 pid);
+// Each time the scheduler took the CPU from a running thread: not a wakeup.
+long long Preemptions(qint64 pid);
 
 // The reference: a C loop that writes one byte a second to a pseudo-terminal and sleeps. With
 // `boardReads`, a second process waits on the other end and reads each byte as it comes, as a
@@ -34,9 +36,16 @@ struct ReferenceLoop {
 ReferenceLoop StartReferenceLoop(bool boardReads);
 void StopReferenceLoop(ReferenceLoop& reference);
 
+// The same byte a second from a precise QTimer in an otherwise empty Qt program
+// (brindlecove-bench-qt-timer-loop in `buildDir`): the floor for a program that sleeps in Qt's
+// event loop. -1 when it cannot be started.
+inline constexpr char kReferenceQtTimer[] = "reference Qt timer loop";
+pid_t StartReferenceQtTimer(const QString& buildDir);
+void StopReference(pid_t& pid);
+
 void Summary(const char* what, std::vector<double> values);
 double Median(std::vector<double> values);
-// "`who` / reference, CPU (medians): N x" for both references, from the medians by name.
+// "`who` / reference, CPU (medians): N x" for each reference measured, from the medians by name.
 void PrintRatios(const char* who, const std::string& measured,
                  const std::map<std::string, double>& medianCpu);
 

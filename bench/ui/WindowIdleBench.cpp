@@ -7,10 +7,12 @@
 // the video card check on over a fake PCI tree (--sysfs), the host check on localhost and the
 // application check on the xmessage window. Once the board is linked and start-up is past, it
 // samples over the measuring window, for the window program and the loop: the time on the CPU
-// (/proc/PID/task/*/schedstat) as a share of one core, the wakeups a second (voluntary and
-// involuntary context switches of every thread, /proc/PID/task/*/status), and at the end the
-// resident memory (/proc/PID/smaps_rollup). The summary gives the median and the range, and
-// the load of the machine.
+// (/proc/PID/task/*/schedstat) as a share of one core, the wakeups a second (each thread's
+// sleeps, its voluntary context switches in /proc/PID/task/*/status) and apart from them the
+// times the scheduler preempted a running thread, and at the end the resident memory
+// (/proc/PID/smaps_rollup). A second window program, started minimised as rigs often run it,
+// and an empty Qt program with a one-second timer are measured beside them. The summary gives the
+// median and the range, and the load of the machine.
 //
 // Usage: DISPLAY=:N brindlecove-bench-window-idle [build dir] [runs] [seconds]
 
@@ -84,14 +86,15 @@ struct Window {
     QProcess program;
 };
 
-bool Start(Window& w, const QString& buildDir) {
+bool Start(Window& w, const QString& buildDir, bool minimised) {
     const QString home = w.home.path();
     const QString link = home + QStringLiteral("/ttyBOARD");
     MakePciTree(home + QStringLiteral("/sys"));
     QDir().mkpath(home + QStringLiteral("/dev"));
     Write(home + QStringLiteral("/config.inf"),
           "timeout=180;//\r\nTimedRestartDays=7;//\r\nHttpName=localhost;//\r\nAppName=" +
-              QByteArray(kWatchedTitle) + ";//\r\nVideoCardMonitor=1;//\r\nCheck_Minimize=0;//");
+              QByteArray(kWatchedTitle) + ";//\r\nVideoCardMonitor=1;//\r\nCheck_Minimize=" +
+              QByteArray(minimised ? "1" : "0") + ";//");
 
     w.watched.start(
         QStringLiteral("xmessage"),
@@ -128,8 +131,12 @@ QByteArray RunLog(const Window& w) {
 struct Figures {
     double cpuPercent;
     double wakeupsPerSecond;
+    double preemptionsPerSecond;
     double rssMiB;
 };
+
+const char kShown[] = "brindlecove --no-webview";
+const char kMinimised[] = "brindlecove --no-webview, minimised";
 
 } // namespace
 
@@ -148,53 +155,70 @@ int main(int argc, char** argv) {
     std::vector<double> loads;
     for (int run = 1; run <= runs; ++run) {
         Window window;
-        if (!Start(window, buildDir)) {
+        Window minimisedWindow;
+        if (!Start(window, buildDir, false) || !Start(minimisedWindow, buildDir, true)) {
             std::fprintf(stderr, "cannot start the window, the board or xmessage from %s\n",
                          qPrintable(buildDir));
             return 1;
         }
         ReferenceLoop loop = StartReferenceLoop(false);
         ReferenceLoop readLoop = StartReferenceLoop(true);
+        pid_t qtTimer = StartReferenceQtTimer(buildDir);
         QDeadlineTimer deadline(60000);
-        while (!RunLog(window).contains("看门狗已连接") && !deadline.hasExpired())
+        const auto linked = [](const Window& w) { return RunLog(w).contains("看门狗已连接"); };
+        while (!(linked(window) && linked(minimisedWindow)) && !deadline.hasExpired())
             QThread::msleep(100);
-        if (!RunLog(window).contains("看门狗已连接")) {
-            std::fprintf(stderr, "the window did not link:\n%s\n", RunLog(window).constData());
-            return 1;
+        for (const Window* w : {&window, &minimisedWindow}) {
+            if (!linked(*w)) {
+                std::fprintf(stderr, "the window did not link:\n%s\n", RunLog(*w).constData());
+                return 1;
+            }
         }
         QThread::sleep(3); // past start-up and the first checks
-        const std::vector<std::pair<std::string, qint64>> measured{
-            {"brindlecove --no-webview", window.program.processId()},
+        std::vector<std::pair<std::string, qint64>> measured{
+            {kShown, window.program.processId()},
+            {kMinimised, minimisedWindow.program.processId()},
             {kReferenceLoop, loop.loop},
             {kReferenceLoopRead, readLoop.loop}};
-        std::vector<long long> cpuBefore, switchesBefore;
+        if (qtTimer > 0)
+            measured.emplace_back(kReferenceQtTimer, qtTimer);
+        std::vector<long long> cpuBefore, wakeupsBefore, preemptionsBefore;
         for (const auto& [name, pid] : measured) {
             cpuBefore.push_back(CpuNanoseconds(pid));
-            switchesBefore.push_back(ContextSwitches(pid));
+            wakeupsBefore.push_back(Wakeups(pid));
+            preemptionsBefore.push_back(Preemptions(pid));
         }
         QThread::sleep(static_cast<unsigned long>(seconds));
         for (std::size_t i = 0; i < measured.size(); ++i) {
             const qint64 pid = measured[i].second;
             const double cpuSeconds = static_cast<double>(CpuNanoseconds(pid) - cpuBefore[i]) / 1e9;
-            const double switches = static_cast<double>(ContextSwitches(pid) - switchesBefore[i]);
+            const double wakeups = static_cast<double>(Wakeups(pid) - wakeupsBefore[i]);
+            const double preemptions = static_cast<double>(Preemptions(pid) - preemptionsBefore[i]);
             const QByteArray rollup = ReadAll(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
-            const Figures f{100.0 * cpuSeconds / seconds, switches / seconds,
+            const Figures f{100.0 * cpuSeconds / seconds, wakeups / seconds, preemptions / seconds,
                             FieldValue(rollup, "Rss:") / 1024.0};
             results[measured[i].first].push_back(f);
-            std::printf("run %d  %-26s CPU %8.4f %%  wakeups %6.2f /s  RSS %7.1f MiB\n", run,
-                        measured[i].first.c_str(), f.cpuPercent, f.wakeupsPerSecond, f.rssMiB);
+            std::printf("run %d  %-36s CPU %8.4f %%  wakeups %5.2f /s  preempted %5.2f /s  RSS "
+                        "%6.1f MiB\n",
+                        run, measured[i].first.c_str(), f.cpuPercent, f.wakeupsPerSecond,
+                        f.preemptionsPerSecond, f.rssMiB);
         }
         loads.push_back(ReadAll(QStringLiteral("/proc/loadavg")).split(' ').value(0).toDouble());
-        const QByteArray log = RunLog(window);
-        if (log.contains("重启"))
-            std::printf("run %d  note: the run log has a check's line:\n%s\n", run,
-                        log.constData());
+        for (const Window* w : {&window, &minimisedWindow}) {
+            const QByteArray log = RunLog(*w);
+            if (log.contains("重启"))
+                std::printf("run %d  note: the run log has a check's line:\n%s\n", run,
+                            log.constData());
+        }
         std::fflush(stdout);
         StopReferenceLoop(loop);
         StopReferenceLoop(readLoop);
-        StopProcess(window.program);
-        StopProcess(window.board);
-        StopProcess(window.watched);
+        StopReference(qtTimer);
+        for (Window* w : {&window, &minimisedWindow}) {
+            StopProcess(w->program);
+            StopProcess(w->board);
+            StopProcess(w->watched);
+        }
     }
 
     std::printf("\n%d runs of %d s; CPU as a share of one core; load average (1 min) at the ends"
@@ -203,17 +227,20 @@ int main(int argc, char** argv) {
     std::map<std::string, double> medianCpu;
     for (const auto& [name, figures] : results) {
         std::printf("%s\n", name.c_str());
-        std::vector<double> cpu, wakeups, rss;
+        std::vector<double> cpu, wakeups, preemptions, rss;
         for (const Figures& f : figures) {
             cpu.push_back(f.cpuPercent);
             wakeups.push_back(f.wakeupsPerSecond);
+            preemptions.push_back(f.preemptionsPerSecond);
             rss.push_back(f.rssMiB);
         }
         Summary("CPU %", cpu);
         Summary("wakeups /s", wakeups);
+        Summary("preempted /s", preemptions);
         Summary("RSS MiB", rss);
         medianCpu[name] = Median(cpu);
     }
-    PrintRatios("window", "brindlecove --no-webview", medianCpu);
+    PrintRatios("window", kShown, medianCpu);
+    PrintRatios("minimised window", kMinimised, medianCpu);
     return 0;
 }

@@ -52,14 +52,16 @@ ClientApp::ClientApp(Environment env, ClientServices services, Clock clock, QObj
     connect(&timer3_, &QTimer::timeout, this, &ClientApp::Timer3Tick);
     buildLink();
     // Restart safety: every reset passes its gate.
-    safety_ = std::make_unique<RestartSafety>(state_, runLog_, *link_, *serialPort_,
-                                              config_.filePath(), env_.extraOptions, clock_,
-                                              [this](const QString& text, bool alarm) {
-                                                  if (view_) {
-                                                      view_->setStatusText(text);
-                                                      view_->setStatusAlarm(alarm);
-                                                  }
-                                              });
+    safety_ = std::make_unique<RestartSafety>(
+        state_, runLog_, *link_, *serialPort_, config_.filePath(), env_.extraOptions, clock_,
+        [this](const QString& text, bool alarm) {
+            if (view_) {
+                view_->setStatusText(text);
+                view_->setStatusAlarm(alarm);
+            }
+        },
+        RestartSafety::Parts{std::move(services_.boot), std::move(services_.sync),
+                             std::move(services_.reboot)});
     // brindlecove.ini can switch these on too; the command line only ever adds to it.
     env_.noAutostart = env_.noAutostart || safety_->settings().noAutostart;
     env_.noReport = env_.noReport || safety_->settings().noReport;
@@ -132,7 +134,8 @@ void ClientApp::buildChecks() {
             },
         });
     appCheck_ = std::make_unique<AppLivenessCheck>(
-        state_, runLog_, *services_.windows, [this] { safety_->CheckFailed(StateAppStopped); });
+        state_, runLog_, *services_.windows, [this] { safety_->CheckFailed(StateAppStopped); },
+        services_.procRoot);
     titleCapture_ = std::make_unique<TitleCapture>(
         state_, *services_.windows,
         TitleCapture::View{

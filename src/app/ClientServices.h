@@ -2,6 +2,9 @@
 
 #include "link/SerialPortMap.h"
 #include "platform/AutostartEntries.h"
+#include "platform/BootInfo.h"
+#include "platform/FileSystemSync.h"
+#include "platform/GracefulReboot.h"
 #include "platform/HidrawBus.h"
 #include "platform/HostResolver.h"
 #include "platform/NetworkInterfaces.h"
@@ -19,8 +22,10 @@ struct ClientServices {
     SerialPortMap serialPorts{{}, QStringLiteral("/dev")};
     std::unique_ptr<platform::SerialLine> serialLine;
     std::unique_ptr<platform::HidrawBus> hidrawBus;
-    // The application check and the title capture.
+    // The application check and the title capture; the check reads a window owner's run state
+    // under procRoot.
     std::unique_ptr<platform::WindowService> windows;
+    QString procRoot = QStringLiteral("/proc");
     // The host check.
     std::unique_ptr<platform::HostResolver> resolver;
     // The video card watch.
@@ -29,6 +34,10 @@ struct ClientServices {
     std::unique_ptr<platform::NetworkInterfaces> networkInterfaces;
     // The entry that starts the program at log-on.
     std::unique_ptr<platform::AutostartEntries> autostart;
+    // Restart safety: the boot's id and uptime, the sync before a reset, the graceful reboot.
+    std::unique_ptr<platform::BootInfo> boot;
+    std::unique_ptr<platform::FileSystemSync> sync;
+    std::unique_ptr<platform::GracefulReboot> reboot;
     // The window's web view, WebBrowser1. Without one the usage report and the advertisement
     // page are fetched without a screen.
     BrowserView* browser = nullptr;

@@ -46,6 +46,7 @@ CommandLine ParseCommandLine(Face face, const QStringList& arguments) {
     };
     const QCommandLineOption sysfs = root("sysfs", "/sys", "BRINDLECOVE_SYSFS");
     const QCommandLineOption devfs = root("devfs", "/dev", "BRINDLECOVE_DEVFS");
+    const QCommandLineOption procfs = root("procfs", "/proc", "BRINDLECOVE_PROCFS");
     const QCommandLineOption language(
         QStringLiteral("language"),
         QStringLiteral("Language of the window and the log: zh (the default) or en."),
@@ -66,8 +67,8 @@ CommandLine ParseCommandLine(Face face, const QStringList& arguments) {
     const QCommandLineOption history(
         QStringLiteral("history"),
         QStringLiteral("Print the reset history (starts, resets, ends) as a table and exit."));
-    parser.addOptions({help, version, home, serialPorts, sysfs, devfs, language, checkConfig,
-                       noAutostart, noReport, history});
+    parser.addOptions({help, version, home, serialPorts, sysfs, devfs, procfs, language,
+                       checkConfig, noAutostart, noReport, history});
     // The restart settings of brindlecove.ini, each an option that beats the file.
     std::vector<std::pair<ExtraSettingId, QCommandLineOption>> extraOptions;
     for (const ExtraSettingKey& key : kExtraSettingKeys) {
@@ -133,6 +134,8 @@ CommandLine ParseCommandLine(Face face, const QStringList& arguments) {
         result.sysfsRoot = parser.value(sysfs);
     if (parser.isSet(devfs))
         result.devfsRoot = parser.value(devfs);
+    if (parser.isSet(procfs))
+        result.procfsRoot = parser.value(procfs);
     result.noWebView = face == Face::Window && parser.isSet(noWebView);
     result.checkConfig = parser.isSet(checkConfig);
     result.noAutostart = parser.isSet(noAutostart);

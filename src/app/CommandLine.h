@@ -24,6 +24,7 @@ struct CommandLine {
     std::optional<QString> serialPorts;
     std::optional<QString> sysfsRoot;
     std::optional<QString> devfsRoot;
+    std::optional<QString> procfsRoot;
     bool noWebView = false;
     bool noAutostart = false;
     bool noReport = false;

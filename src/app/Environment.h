@@ -22,9 +22,11 @@ struct Environment {
     // BRINDLECOVE_SERIAL_PORTS: the serial devices to search, separated by commas
     // (":" would cut /dev/serial/by-path names apart).
     QString serialPorts;
-    // BRINDLECOVE_SYSFS and BRINDLECOVE_DEVFS: roots in place of /sys and /dev.
+    // BRINDLECOVE_SYSFS, BRINDLECOVE_DEVFS and BRINDLECOVE_PROCFS: roots in place of /sys, /dev
+    // and /proc.
     QString sysfsRoot;
     QString devfsRoot;
+    QString procfsRoot;
     // The vendor's web server, host or host:port: BRINDLECOVE_VENDOR_HOST, else the built-in one.
     // Empty (tests): no usage report and no advertisement page.
     QString vendorHost;

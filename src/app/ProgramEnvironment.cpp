@@ -50,6 +50,7 @@ Environment MakeEnvironment(Face face, const CommandLine& commandLine,
     env.serialPorts = OptionOr(commandLine.serialPorts, variable, "BRINDLECOVE_SERIAL_PORTS");
     env.sysfsRoot = OptionOr(commandLine.sysfsRoot, variable, "BRINDLECOVE_SYSFS");
     env.devfsRoot = OptionOr(commandLine.devfsRoot, variable, "BRINDLECOVE_DEVFS");
+    env.procfsRoot = OptionOr(commandLine.procfsRoot, variable, "BRINDLECOVE_PROCFS");
     // Set to nothing switches the report off; not set at all means the built-in host.
     env.vendorHost = variable("BRINDLECOVE_VENDOR_HOST");
     env.noReport = commandLine.noReport || (!env.vendorHost.isNull() && env.vendorHost.isEmpty());

@@ -4,9 +4,6 @@
 #include "history/PreviousRun.h"
 #include "link/LinkSearch.h"
 #include "link/SerialPort.h"
-#include "platform/linux/LogindReboot.h"
-#include "platform/linux/ProcBootInfo.h"
-#include "platform/linux/ThreadedSync.h"
 
 #include <QFileInfo>
 
@@ -15,11 +12,6 @@ namespace {
 constexpr char kDryRunMark[] = "DRY RUN";
 
 } // namespace
-
-RestartSafety::Parts RestartSafety::SystemParts() {
-    return {std::make_unique<platform::ProcBootInfo>(), std::make_unique<platform::ThreadedSync>(),
-            std::make_unique<platform::LogindReboot>()};
-}
 
 RestartSafety::RestartSafety(MonitorState& state, RunLog& log, LinkSearch& link,
                              const SerialPort& port, const QString& configPath,

@@ -30,19 +30,18 @@ public:
     // The view's status line; `alarm` shows it in red.
     using StatusSink = std::function<void(const QString& text, bool alarm)>;
 
-    // What the OS gives; tests and the benchmark give their own.
+    // What the OS gives, from the client's services.
     struct Parts {
         std::unique_ptr<platform::BootInfo> boot;
         std::unique_ptr<platform::FileSystemSync> sync;
         std::unique_ptr<platform::GracefulReboot> reboot;
     };
-    static Parts SystemParts();
 
     // The history goes beside RunLog.txt, brindlecove.ini is read beside config.inf, the options
     // beat the file. `link` sends the byte once the gate lets it.
     RestartSafety(MonitorState& state, RunLog& log, LinkSearch& link, const SerialPort& port,
                   const QString& configPath, ExtraOverrides options, Clock clock, StatusSink status,
-                  Parts parts = SystemParts());
+                  Parts parts);
     ~RestartSafety();
 
     // Right after the first log line: how the previous run ended, what brindlecove.ini could not

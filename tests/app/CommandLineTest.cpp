@@ -16,13 +16,15 @@ CommandLine Parse(Face face, QStringList arguments) {
 
 TEST(CommandLine, OptionsAreReadForBothFaces) {
     for (Face face : {Face::Window, Face::Service}) {
-        const CommandLine line = Parse(face, {"--home", "/h", "--serial-ports", "/dev/a,/dev/b",
-                                              "--sysfs=/s", "--devfs", "/d", "--language", "en"});
+        const CommandLine line =
+            Parse(face, {"--home", "/h", "--serial-ports", "/dev/a,/dev/b", "--sysfs=/s", "--devfs",
+                         "/d", "--procfs", "/p", "--language", "en"});
         EXPECT_EQ(line.action, CommandLine::Action::Run);
         EXPECT_EQ(line.home, QStringLiteral("/h"));
         EXPECT_EQ(line.serialPorts, QStringLiteral("/dev/a,/dev/b"));
         EXPECT_EQ(line.sysfsRoot, QStringLiteral("/s"));
         EXPECT_EQ(line.devfsRoot, QStringLiteral("/d"));
+        EXPECT_EQ(line.procfsRoot, QStringLiteral("/p"));
         EXPECT_EQ(line.language, std::uint8_t{0});
         EXPECT_FALSE(line.checkConfig);
     }
@@ -95,9 +97,10 @@ TEST(ProgramEnvironment, OptionBeatsItsVariable) {
     TempHome program;
     TempHome given;
     const QMap<QString, QString> variables{
-        {"BRINDLECOVE_HOME", program.path()},     {"BRINDLECOVE_SERIAL_PORTS", "/dev/var"},
-        {"BRINDLECOVE_SYSFS", "/var-sys"},        {"BRINDLECOVE_DEVFS", "/var-dev"},
-        {"BRINDLECOVE_VENDOR_HOST", "vendor:81"}, {"BRINDLECOVE_NO_WEBVIEW", "1"}};
+        {"BRINDLECOVE_HOME", program.path()}, {"BRINDLECOVE_SERIAL_PORTS", "/dev/var"},
+        {"BRINDLECOVE_SYSFS", "/var-sys"},    {"BRINDLECOVE_DEVFS", "/var-dev"},
+        {"BRINDLECOVE_PROCFS", "/var-proc"},  {"BRINDLECOVE_VENDOR_HOST", "vendor:81"},
+        {"BRINDLECOVE_NO_WEBVIEW", "1"}};
     const VariableLookup lookup = [&variables](const char* name) {
         return variables.value(QString::fromLatin1(name));
     };
@@ -109,22 +112,25 @@ TEST(ProgramEnvironment, OptionBeatsItsVariable) {
     EXPECT_EQ(fromVariables.serialPorts, QStringLiteral("/dev/var"));
     EXPECT_EQ(fromVariables.sysfsRoot, QStringLiteral("/var-sys"));
     EXPECT_EQ(fromVariables.devfsRoot, QStringLiteral("/var-dev"));
+    EXPECT_EQ(fromVariables.procfsRoot, QStringLiteral("/var-proc"));
     EXPECT_EQ(fromVariables.vendorHost, QStringLiteral("vendor:81"));
     EXPECT_TRUE(fromVariables.noWebView);
     EXPECT_EQ(fromVariables.language, 1) << "Chinese stays the default";
     EXPECT_EQ(fromVariables.executablePath, program.file("brindlecove"));
     EXPECT_FALSE(fromVariables.headless);
 
-    const Environment fromOptions = MakeEnvironment(
-        Face::Window,
-        Parse(Face::Window, {"--home", given.path(), "--serial-ports", "/dev/opt", "--sysfs",
-                             "/opt-sys", "--devfs", "/opt-dev", "--language", "en"}),
-        lookup, facts);
+    const Environment fromOptions =
+        MakeEnvironment(Face::Window,
+                        Parse(Face::Window, {"--home", given.path(), "--serial-ports", "/dev/opt",
+                                             "--sysfs", "/opt-sys", "--devfs", "/opt-dev",
+                                             "--procfs", "/opt-proc", "--language", "en"}),
+                        lookup, facts);
     EXPECT_EQ(fromOptions.configFile, given.file("config.inf"));
     EXPECT_EQ(fromOptions.runLogFile, given.file("RunLog.txt"));
     EXPECT_EQ(fromOptions.serialPorts, QStringLiteral("/dev/opt"));
     EXPECT_EQ(fromOptions.sysfsRoot, QStringLiteral("/opt-sys"));
     EXPECT_EQ(fromOptions.devfsRoot, QStringLiteral("/opt-dev"));
+    EXPECT_EQ(fromOptions.procfsRoot, QStringLiteral("/opt-proc"));
     EXPECT_EQ(fromOptions.language, 0);
 
     const Environment service =

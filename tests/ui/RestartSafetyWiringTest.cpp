@@ -10,6 +10,7 @@
 #include "ui/FrmSerial.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
@@ -103,6 +104,7 @@ struct RestartSafetyWiring : ::testing::Test {
         env.serialPorts = board.linkPath();
         env.sysfsRoot = pci.path();
         env.devfsRoot = home.file(QStringLiteral("dev"));
+        env.procfsRoot = procfsRoot;
         env.extraOptions = options;
         app = std::make_unique<ClientApp>(env, LinuxClientServices(env));
         app->EndProgram = [this] { ++ended; };
@@ -116,6 +118,7 @@ struct RestartSafetyWiring : ::testing::Test {
         });
     }
     std::optional<QByteArray> atResetLine;
+    QString procfsRoot;
 
     QString historyPath() const { return home.file(QStringLiteral("ResetHistory.jsonl")); }
     QList<HistoryRecord> history() const { return Records(home.read("ResetHistory.jsonl")); }
@@ -338,6 +341,21 @@ TEST_F(RestartSafetyWiring, PreviousRunLineFollowsTheFirstLineAndTheRunIsRecorde
     ASSERT_EQ(records.size(), 4);
     EXPECT_EQ(records[2].kind, HistoryKind::Start);
     EXPECT_EQ(records[3].kind, HistoryKind::End) << "one end record for a clean end";
+}
+
+// The boot a record names comes from the /proc the program was given (--procfs).
+TEST_F(RestartSafetyWiring, TheRunIsRecordedWithTheBootOfTheProcRootGiven) {
+    QDir().mkpath(home.file(QStringLiteral("proc/sys/kernel/random")));
+    home.write(QStringLiteral("proc/sys/kernel/random/boot_id"),
+               "cccccccc-0000-0000-0000-000000000000\n");
+    home.write(QStringLiteral("proc/uptime"), "4321.50 80.00\n");
+    procfsRoot = home.file(QStringLiteral("proc"));
+    Make();
+    app->StartUp();
+    const QList<HistoryRecord> records = history();
+    ASSERT_EQ(records.size(), 1);
+    EXPECT_EQ(records[0].bootId, QStringLiteral("cccccccc-0000-0000-0000-000000000000"));
+    EXPECT_EQ(records[0].uptimeSeconds, 4321);
 }
 
 } // namespace

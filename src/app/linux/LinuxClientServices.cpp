@@ -2,9 +2,12 @@
 
 #include "platform/linux/LinuxHidrawBus.h"
 #include "platform/linux/LinuxNetworkInterfaces.h"
+#include "platform/linux/LogindReboot.h"
 #include "platform/linux/PciVideoControllers.h"
 #include "platform/linux/PosixSerialLine.h"
+#include "platform/linux/ProcBootInfo.h"
 #include "platform/linux/QtHostResolver.h"
+#include "platform/linux/ThreadedSync.h"
 #include "platform/linux/XcbWindowService.h"
 #include "platform/linux/XdgAutostartEntries.h"
 
@@ -18,6 +21,10 @@ QString DevfsRoot(const Environment& env) {
     return env.devfsRoot.isEmpty() ? QStringLiteral("/dev") : env.devfsRoot;
 }
 
+QString ProcfsRoot(const Environment& env) {
+    return env.procfsRoot.isEmpty() ? QStringLiteral("/proc") : env.procfsRoot;
+}
+
 } // namespace
 
 ClientServices LinuxClientServices(const Environment& env) {
@@ -26,10 +33,14 @@ ClientServices LinuxClientServices(const Environment& env) {
     services.serialLine = std::make_unique<platform::PosixSerialLine>();
     services.hidrawBus = std::make_unique<platform::LinuxHidrawBus>(SysfsRoot(env), DevfsRoot(env));
     services.windows = std::make_unique<platform::XcbWindowService>();
+    services.procRoot = ProcfsRoot(env);
     services.resolver = std::make_unique<platform::QtHostResolver>();
     services.videoControllers = std::make_unique<platform::PciVideoControllers>(SysfsRoot(env));
     services.networkInterfaces = std::make_unique<platform::LinuxNetworkInterfaces>();
     services.autostart = std::make_unique<platform::XdgAutostartEntries>(
         platform::XdgAutostartEntries::FolderFor(env.xdgConfigHome, env.userHome));
+    services.boot = std::make_unique<platform::ProcBootInfo>(ProcfsRoot(env));
+    services.sync = std::make_unique<platform::ThreadedSync>();
+    services.reboot = std::make_unique<platform::LogindReboot>();
     return services;
 }
