@@ -5,6 +5,7 @@
 #include "history/HistoryRecord.h"
 #include "link/SerialPort.h"
 #include "support/FakePciTree.h"
+#include "support/LinkedClient.h"
 #include "support/PtyBoard.h"
 #include "support/TempHome.h"
 #include "ui/FrmSerial.h"
@@ -130,18 +131,7 @@ struct RestartSafetyWiring : ::testing::Test {
         window->findChild<QPushButton*>(QString::fromLatin1(button))->click();
     }
 
-    void StartLinked() {
-        ASSERT_TRUE(board.plug());
-        app->StartUp();
-        for (int tick = 0; tick < 40 && !app->tmrComm().isActive(); ++tick) {
-            app->Timer1Tick();
-            if (!app->tmrComm().isActive() && app->serialPort().PortHandle() == board.linkPath()) {
-                ASSERT_TRUE(board.answerProbe(0x01, 0x05));
-            }
-        }
-        ASSERT_TRUE(app->timer2().isActive());
-        board.drain();
-    }
+    void StartLinked() { ::StartLinked(*app, board); }
 
     // Two failed lookups in a row ask for the restart.
     void FailHostTwice(const std::function<void()>& check) {

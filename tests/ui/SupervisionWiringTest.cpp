@@ -2,6 +2,7 @@
 #include "app/linux/LinuxClientServices.h"
 #include "link/SerialPort.h"
 #include "support/FakePciTree.h"
+#include "support/LinkedClient.h"
 #include "support/PtyBoard.h"
 #include "support/TempHome.h"
 #include "support/WaitUntil.h"
@@ -50,19 +51,7 @@ struct SupervisionWiring : ::testing::Test {
         window->findChild<QPushButton*>(QString::fromLatin1(button))->click();
     }
 
-    // Starts the program and lets it find the board on the pseudo-terminal.
-    void StartLinked() {
-        ASSERT_TRUE(board.plug());
-        app->StartUp();
-        for (int tick = 0; tick < 40 && !app->tmrComm().isActive(); ++tick) {
-            app->Timer1Tick();
-            if (!app->tmrComm().isActive() && app->serialPort().PortHandle() == board.linkPath()) {
-                ASSERT_TRUE(board.answerProbe(0x01, 0x05));
-            }
-        }
-        ASSERT_TRUE(app->timer2().isActive());
-        board.drain();
-    }
+    void StartLinked() { ::StartLinked(*app, board); }
 };
 
 TEST_F(SupervisionWiring, LostVideoCardResetsTheBoardOnEveryTick) {
