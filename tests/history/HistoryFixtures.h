@@ -1,29 +1,7 @@
 #pragma once
 
 #include "history/HistoryRecord.h"
-#include "support/TempHome.h"
-
-#include <QDir>
-
-// A /proc tree in a temporary folder whose boot id and uptime a test sets.
-class ProcTree {
-public:
-    ProcTree() {
-        QDir().mkpath(dir_.file(QStringLiteral("sys/kernel/random")));
-        Boot(QStringLiteral("11111111-1111-1111-1111-111111111111"), 100);
-    }
-    void Boot(const QString& id, qint64 uptime) {
-        dir_.write(QStringLiteral("sys/kernel/random/boot_id"), id.toLatin1() + '\n');
-        Uptime(uptime);
-    }
-    void Uptime(qint64 seconds) {
-        dir_.write(QStringLiteral("uptime"), QByteArray::number(seconds) + ".25 80.00\n");
-    }
-    QString root() const { return dir_.path(); }
-
-private:
-    TempHome dir_;
-};
+#include "support/ProcTree.h"
 
 inline const QString kBootA = QStringLiteral("aaaaaaaa-0000-0000-0000-000000000000");
 inline const QString kBootB = QStringLiteral("bbbbbbbb-0000-0000-0000-000000000000");

@@ -6,12 +6,12 @@
 #include "link/SerialPort.h"
 #include "support/FakePciTree.h"
 #include "support/LinkedClient.h"
+#include "support/ProcTree.h"
 #include "support/PtyBoard.h"
 #include "support/TempHome.h"
 #include "ui/FrmSerial.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
@@ -89,6 +89,7 @@ struct RestartSafetyWiring : ::testing::Test {
     TempHome home;
     FakePciTree pci;
     PtyBoard board{home.file(QStringLiteral("ttyBOARD"))};
+    ProcTree proc; // given to the program only where a test sets procfsRoot
     std::unique_ptr<ClientApp> app;
     std::unique_ptr<FrmSerial> window;
     int ended = 0;
@@ -335,11 +336,8 @@ TEST_F(RestartSafetyWiring, PreviousRunLineFollowsTheFirstLineAndTheRunIsRecorde
 
 // The boot a record names comes from the /proc the program was given (--procfs).
 TEST_F(RestartSafetyWiring, TheRunIsRecordedWithTheBootOfTheProcRootGiven) {
-    QDir().mkpath(home.file(QStringLiteral("proc/sys/kernel/random")));
-    home.write(QStringLiteral("proc/sys/kernel/random/boot_id"),
-               "cccccccc-0000-0000-0000-000000000000\n");
-    home.write(QStringLiteral("proc/uptime"), "4321.50 80.00\n");
-    procfsRoot = home.file(QStringLiteral("proc"));
+    proc.Boot(QStringLiteral("cccccccc-0000-0000-0000-000000000000"), 4321);
+    procfsRoot = proc.root();
     Make();
     app->StartUp();
     const QList<HistoryRecord> records = history();
