@@ -9,6 +9,8 @@
 //
 // Usage: brindlecove-bench-footprint [path/to/brindlecove] [runs]
 
+#include "ProcessSampling.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -155,10 +157,7 @@ Run RunOnce(const QString& client, bool webView, PageServer& server) {
         Spin(20);
     Spin(3000); // let the page paint and the processes settle
     run.memory = MeasureTree(process.processId());
-    process.terminate();
-    if (!process.waitForFinished(10000))
-        process.kill();
-    process.waitForFinished(5000);
+    StopProcess(process);
     return run;
 }
 

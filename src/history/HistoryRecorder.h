@@ -47,7 +47,7 @@ private:
     Clock clock_;
     Log log_;
     QList<HistoryRecord> records_;
-    // Milliseconds since the epoch: each tick then turns only its own time into them.
+    // Milliseconds since the epoch: a reading of the clock then turns only its own time into them.
     std::optional<qint64> lastWritten_;
     qint64 ticksSinceWritten_ = 0;
     QSet<QString> said_;

@@ -10,11 +10,6 @@ QueuedClientView::QueuedClientView(QWidget& widget, ClientView& window)
     widget.installEventFilter(&seenWatch_);
 }
 
-QueuedClientView::~QueuedClientView() {
-    if (widget_)
-        widget_->removeEventFilter(&seenWatch_);
-}
-
 void QueuedClientView::noteSeen() {
     seen_.store(widget_ && widget_->isVisible() && !widget_->isMinimized(),
                 std::memory_order_relaxed);

@@ -17,7 +17,6 @@ class QueuedClientView final : public ClientView {
 public:
     // Made on the window's thread, which is where the window's native id is asked for.
     QueuedClientView(QWidget& widget, ClientView& window);
-    ~QueuedClientView() override;
 
     LogBox& logBox() override { return logBox_; }
     void moveToTopLeft() override;
@@ -49,7 +48,8 @@ private:
         QString text_;
     };
 
-    // Follows the window's show, hide and minimise on the window's thread.
+    // Follows the window's show, hide and minimise on the window's thread; gone with the view,
+    // it leaves the window's filters by itself.
     class SeenWatch final : public QObject {
     public:
         explicit SeenWatch(QueuedClientView& view) : view_(view) {}

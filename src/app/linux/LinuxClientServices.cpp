@@ -39,7 +39,7 @@ ClientServices LinuxClientServices(const Environment& env) {
     services.networkInterfaces = std::make_unique<platform::LinuxNetworkInterfaces>();
     services.autostart = std::make_unique<platform::XdgAutostartEntries>(
         platform::XdgAutostartEntries::FolderFor(env.xdgConfigHome, env.userHome));
-    services.boot = std::make_unique<platform::ProcBootInfo>(ProcfsRoot(env));
+    services.boot = std::make_unique<platform::ProcBootInfo>(services.procRoot);
     services.sync = std::make_unique<platform::ThreadedSync>();
     services.reboot = std::make_unique<platform::LogindReboot>();
     return services;
