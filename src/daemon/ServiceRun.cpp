@@ -5,16 +5,19 @@
 #include "platform/ReloadSignal.h"
 #include "platform/ServiceManager.h"
 
+#include <algorithm>
+
 ServiceRun::ServiceRun(ClientApp& app, platform::ServiceManager& manager,
                        platform::ReloadSignal& reload, QObject* parent)
     : QObject(parent), app_(app), manager_(manager) {
-    pulse_.setInterval(kPulseInterval);
     connect(&pulse_, &QTimer::timeout, this, &ServiceRun::PulseTick);
     // From the link on, the supervision tick runs every second until the end: the pulse goes
-    // right after it, in the same wakeup as the tick and the feed, instead of a timer of its own.
+    // right after a tick, in the same wakeup as the tick and the feed, instead of a timer of its
+    // own.
     connect(&app_.timer2(), &QTimer::timeout, this, [this] {
         pulse_.stop();
-        PulseTick();
+        if (pulsing_ && ++ticksSincePulse_ >= pulseEveryTicks_)
+            PulseTick();
     });
     reload.setHandler([this] { app_.ReloadConfig(); });
 }
@@ -23,8 +26,31 @@ void ServiceRun::Start() {
     app_.StartUp();
     started_ = true;
     check(manager_.Ready());
+    readWatchdogTimeout();
+    if (!pulsing_)
+        return;
     PulseTick();
     pulse_.start();
+}
+
+void ServiceRun::readWatchdogTimeout() {
+    using namespace std::chrono;
+    microseconds timeout{0};
+    const QString problem = manager_.WatchdogTimeout(timeout);
+    if (!problem.isEmpty()) {
+        app_.runLog().WriteLog(Tr(app_.state(), "无法读取服务管理器的看门狗时限: ",
+                                  "Cannot read the service manager's watchdog timeout: ") +
+                               problem);
+        pulsing_ = true;
+        pulse_.setInterval(kPulseInterval);
+        pulseEveryTicks_ = 1;
+        return;
+    }
+    // Each message wakes the manager too: as often as systemd asks, at half the timeout.
+    pulsing_ = timeout > microseconds::zero();
+    const milliseconds half = std::max(duration_cast<milliseconds>(timeout / 2), milliseconds(1));
+    pulse_.setInterval(half);
+    pulseEveryTicks_ = std::max(1, static_cast<int>(half / seconds(1)));
 }
 
 void ServiceRun::ShowStatus(const QString& text) {
@@ -32,6 +58,7 @@ void ServiceRun::ShowStatus(const QString& text) {
 }
 
 void ServiceRun::PulseTick() {
+    ticksSincePulse_ = 0;
     check(manager_.Watchdog());
 }
 

@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QTimer>
 
+#include <chrono>
+
 class ClientApp;
 namespace platform {
 class ReloadSignal;
@@ -18,7 +20,8 @@ class ServiceRun : public QObject {
     Q_OBJECT
 
 public:
-    static constexpr int kPulseInterval = 1000;
+    // The pulse when the manager's watchdog timeout cannot be read: it may still keep one.
+    static constexpr std::chrono::milliseconds kPulseInterval{1000};
 
     ServiceRun(ClientApp& app, platform::ServiceManager& manager, platform::ReloadSignal& reload,
                QObject* parent = nullptr);
@@ -27,16 +30,23 @@ public:
     void Start();
     // The status line, as the manager shows it.
     void ShowStatus(const QString& text);
-    // WATCHDOG=1: every second from its own timer until the supervision tick runs, then with it.
+    // WATCHDOG=1, at half the manager's watchdog timeout and not at all without one: from its
+    // own timer until the supervision tick runs, then with every tick that is due.
     void PulseTick();
 
 private:
     // A manager that refuses a message is said once in the log.
     void check(const QString& problem);
 
+    // How often the manager wants WATCHDOG=1, read once at the start.
+    void readWatchdogTimeout();
+
     ClientApp& app_;
     platform::ServiceManager& manager_;
     QTimer pulse_;
+    bool pulsing_ = false;
+    int pulseEveryTicks_ = 1;
+    int ticksSincePulse_ = 0;
     bool started_ = false;
     SaidOnce managerProblem_;
 };

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <chrono>
+
 namespace platform {
 
 // The service manager a headless run reports to (systemd's notify socket). Each call returns an
@@ -11,6 +13,9 @@ public:
     virtual ~ServiceManager() = default;
 
     virtual QString Ready() = 0;
+    // The timeout of the manager's watchdog for this process, zero when it keeps none. On a
+    // fault `timeout` is left as it was.
+    virtual QString WatchdogTimeout(std::chrono::microseconds& timeout) = 0;
     // Feeds the manager's own watchdog.
     virtual QString Watchdog() = 0;
     // One line the manager shows beside the unit.

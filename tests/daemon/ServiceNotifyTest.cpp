@@ -60,7 +60,7 @@ struct NotifiedService {
     QElapsedTimer clock;
 };
 
-TEST(ServiceNotify, ReadyOnceWatchdogEverySecondAndStatusFollowsTheLink) {
+TEST(ServiceNotify, ReadyOnceAndStatusFollowsTheLink) {
     NotifiedService service;
     auto& [run, socket, clock] = service;
     ASSERT_TRUE(socket.bound());
@@ -101,25 +101,86 @@ TEST(ServiceNotify, ReadyOnceWatchdogEverySecondAndStatusFollowsTheLink) {
     ASSERT_TRUE(run.stop());
 
     int ready = 0;
-    std::vector<qint64> pulses;
     QList<QByteArray> statuses;
     for (const auto& message : socket.messages) {
         if (message.text == "READY=1")
             ++ready;
-        else if (message.text == "WATCHDOG=1")
-            pulses.push_back(message.atMs);
         else if (message.text.startsWith("STATUS="))
             statuses << message.text;
         else
             ADD_FAILURE() << "unexpected message " << message.text.toStdString();
     }
     EXPECT_EQ(ready, 1);
-    ASSERT_GE(pulses.size(), 4u);
-    const double perSecond = (pulses.size() - 1) * 1000.0 / (pulses.back() - pulses.front());
-    EXPECT_NEAR(perSecond, 1.0, 0.2);
     for (int i = 1; i < statuses.size(); ++i)
         EXPECT_NE(statuses.at(i), statuses.at(i - 1)) << "only changes are told";
 }
+
+// The manager's watchdog as systemd hands it over, and how often WATCHDOG=1 must come.
+struct WatchdogCase {
+    const char* name;
+    const char* usec; // WATCHDOG_USEC, nullptr: unset
+    const char* pid;  // WATCHDOG_PID, nullptr: unset
+    double perSecond; // 0: never
+    bool problemSaid;
+};
+
+void PrintTo(const WatchdogCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class ServiceWatchdog : public ::testing::TestWithParam<WatchdogCase> {};
+
+TEST_P(ServiceWatchdog, PulsesAtHalfTheTimeoutAndOnlyWhenOneIsKept) {
+    const WatchdogCase& c = GetParam();
+    NotifiedService service;
+    auto& [run, socket, clock] = service;
+    ASSERT_TRUE(socket.bound());
+    if (c.usec)
+        run.setVariable(QStringLiteral("WATCHDOG_USEC"), QString::fromLatin1(c.usec));
+    if (c.pid)
+        run.setVariable(QStringLiteral("WATCHDOG_PID"), QString::fromLatin1(c.pid));
+    ASSERT_TRUE(run.start("brindlecoved"));
+    ASSERT_TRUE(run.link());
+    socket.read(clock);
+    const qint64 linkedAt = clock.elapsed();
+    WaitUntil(
+        [&] {
+            socket.read(clock);
+            return clock.elapsed() > linkedAt + 8500;
+        },
+        std::chrono::milliseconds(10000));
+    ASSERT_TRUE(run.stop());
+
+    // From the second tick on: until the first one its own timer may still pulse.
+    std::vector<qint64> pulses;
+    int allPulses = 0;
+    for (const auto& message : socket.messages) {
+        if (message.text != "WATCHDOG=1")
+            continue;
+        ++allPulses;
+        if (message.atMs > linkedAt + 1500)
+            pulses.push_back(message.atMs);
+    }
+    if (c.perSecond == 0) {
+        EXPECT_EQ(allPulses, 0);
+    } else {
+        ASSERT_GE(pulses.size(), 3u);
+        const double perSecond = (pulses.size() - 1) * 1000.0 / (pulses.back() - pulses.front());
+        EXPECT_NEAR(perSecond, c.perSecond, 0.15);
+    }
+    EXPECT_EQ(run.errors.contains("无法读取服务管理器的看门狗时限"), c.problemSaid)
+        << run.errors.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Timeouts, ServiceWatchdog,
+    ::testing::Values(WatchdogCase{"NoWatchdog", nullptr, nullptr, 0, false},
+                      WatchdogCase{"FourSeconds", "4000000", nullptr, 0.5, false},
+                      WatchdogCase{"OneSecondIsEveryTick", "1000000", nullptr, 1.0, false},
+                      WatchdogCase{"WatchdogOfAnotherProcess", "4000000", "1", 0, false},
+                      // Unreadable: the manager may keep one all the same.
+                      WatchdogCase{"Unreadable", "soon", nullptr, 1.0, true}),
+    [](const ::testing::TestParamInfo<WatchdogCase>& info) { return info.param.name; });
 
 TEST(ServiceNotify, WithoutNotifySocketNothingIsSentAndNothingComplains) {
     ServiceHarness run;

@@ -2,6 +2,7 @@
 
 #include <systemd/sd-daemon.h>
 
+#include <cstdint>
 #include <cstring>
 
 namespace platform {
@@ -20,6 +21,16 @@ QString Notify(const QByteArray& state) {
 
 QString SystemdServiceManager::Ready() {
     return Notify("READY=1");
+}
+
+QString SystemdServiceManager::WatchdogTimeout(std::chrono::microseconds& timeout) {
+    // WATCHDOG_USEC, and WATCHDOG_PID when the manager names the process.
+    std::uint64_t usec = 0;
+    const int result = sd_watchdog_enabled(0, &usec);
+    if (result < 0)
+        return QStringLiteral("WATCHDOG_USEC: ") + QString::fromLocal8Bit(std::strerror(-result));
+    timeout = std::chrono::microseconds(result > 0 ? usec : 0);
+    return {};
 }
 
 QString SystemdServiceManager::Watchdog() {

@@ -8,6 +8,7 @@ namespace platform {
 class SystemdServiceManager final : public ServiceManager {
 public:
     QString Ready() override;
+    QString WatchdogTimeout(std::chrono::microseconds& timeout) override;
     QString Watchdog() override;
     QString Status(const QString& text) override;
 };
