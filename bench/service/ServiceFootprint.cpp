@@ -6,9 +6,11 @@
 // with a process reading its bytes as a board reads the feed). Once both clients
 // have linked, it samples each process's CPU time (/proc/PID/schedstat) over the
 // measuring window, then reads RSS and PSS from /proc/PID/smaps_rollup. CPU is given as a share of
-// one core. Three runs by default; the summary gives the median and the range.
+// one core. Three runs by default; the summary gives the median and the range. The service runs
+// as its unit has systemd run it: with a notify socket, which the bench reads, and the unit's
+// watchdog timeout of 5 s unless another is given.
 //
-// Usage: brindlecove-bench-service [build dir] [runs] [seconds]
+// Usage: brindlecove-bench-service [build dir] [runs] [seconds] [watchdog timeout, µs]
 
 #include "ProcessSampling.h"
 
@@ -24,9 +26,12 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <map>
 #include <string>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -39,8 +44,38 @@ struct Client {
     QTemporaryDir home;
 };
 
+// The notify socket systemd holds for a service; counts the messages.
+class NotifySocket {
+public:
+    explicit NotifySocket(const QString& path) {
+        fd_ = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray name = path.toLocal8Bit();
+        std::memcpy(address.sun_path, name.constData(),
+                    std::min<std::size_t>(name.size(), sizeof address.sun_path - 1));
+        if (fd_ >= 0 && ::bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address))
+            std::perror("notify socket");
+    }
+    ~NotifySocket() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    // Reads what has come; the queue is short and a full one would hold the sender up.
+    int Drain() {
+        char buffer[4096];
+        int got = 0;
+        while (::recv(fd_, buffer, sizeof buffer, 0) > 0)
+            ++got;
+        return got;
+    }
+
+private:
+    int fd_ = -1;
+};
+
 bool StartClient(Client& client, const QString& buildDir, const QString& name,
-                 const QStringList& arguments) {
+                 const QStringList& arguments, const QProcessEnvironment& extra = {}) {
     const QString link = client.home.filePath(QStringLiteral("ttyBOARD"));
     client.board.setProgram(buildDir + QStringLiteral("/brindlecove-boardsim"));
     client.board.setArguments({QStringLiteral("--serial"), QStringLiteral("--link"), link});
@@ -61,6 +96,7 @@ bool StartClient(Client& client, const QString& buildDir, const QString& name,
     env.insert(QStringLiteral("BRINDLECOVE_VENDOR_HOST"), QStringLiteral("127.0.0.1:9"));
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), client.home.filePath(QStringLiteral("xdg")));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(extra);
     client.program.setProcessEnvironment(env);
     client.program.setStandardErrorFile(QProcess::nullDevice());
     client.program.setStandardOutputFile(QProcess::nullDevice());
@@ -92,12 +128,18 @@ int main(int argc, char** argv) {
     const QString buildDir = args.value(1, QCoreApplication::applicationDirPath());
     const int runs = args.value(2, QStringLiteral("3")).toInt();
     const int seconds = args.value(3, QStringLiteral("120")).toInt();
+    const QString watchdogUsec = args.value(4, QStringLiteral("5000000"));
 
     std::map<std::string, std::vector<Figures>> results;
     for (int run = 1; run <= runs; ++run) {
         Client service;
         Client window;
-        if (!StartClient(service, buildDir, QStringLiteral("brindlecoved"), {}) ||
+        const QString notifyPath = service.home.filePath(QStringLiteral("notify"));
+        NotifySocket notify(notifyPath);
+        QProcessEnvironment systemd;
+        systemd.insert(QStringLiteral("NOTIFY_SOCKET"), notifyPath);
+        systemd.insert(QStringLiteral("WATCHDOG_USEC"), watchdogUsec);
+        if (!StartClient(service, buildDir, QStringLiteral("brindlecoved"), {}, systemd) ||
             !StartClient(window, buildDir, QStringLiteral("brindlecove"),
                          {QStringLiteral("--no-webview")})) {
             std::fprintf(stderr, "cannot start the clients from %s\n", qPrintable(buildDir));
@@ -107,13 +149,16 @@ int main(int argc, char** argv) {
         ReferenceLoop readLoop = StartReferenceLoop(true);
         pid_t qtTimer = StartReferenceQtTimer(buildDir);
         QDeadlineTimer deadline(30000);
-        while (!(Linked(service) && Linked(window)) && !deadline.hasExpired())
+        while (!(Linked(service) && Linked(window)) && !deadline.hasExpired()) {
+            notify.Drain();
             QThread::msleep(100);
+        }
         if (!Linked(service) || !Linked(window)) {
             std::fprintf(stderr, "the clients did not link\n");
             return 1;
         }
         QThread::sleep(2); // past start-up
+        notify.Drain();
         std::vector<std::pair<std::string, qint64>> measured{
             {"brindlecoved", service.program.processId()},
             {"brindlecove --no-webview", window.program.processId()},
@@ -124,7 +169,11 @@ int main(int argc, char** argv) {
         std::vector<long long> before;
         for (const auto& [name, pid] : measured)
             before.push_back(CpuNanoseconds(pid));
-        QThread::sleep(static_cast<unsigned long>(seconds));
+        int notices = 0;
+        for (int second = 0; second < seconds; ++second) {
+            QThread::sleep(1);
+            notices += notify.Drain();
+        }
         for (std::size_t i = 0; i < measured.size(); ++i) {
             const qint64 pid = measured[i].second;
             const double cpuSeconds = static_cast<double>(CpuNanoseconds(pid) - before[i]) / 1e9;
@@ -136,6 +185,8 @@ int main(int argc, char** argv) {
                         measured[i].first.c_str(), f.cpuPercent, f.rssMiB, f.pssMiB);
             std::fflush(stdout);
         }
+        std::printf("run %d  brindlecoved told systemd %.2f times a second\n", run,
+                    static_cast<double>(notices) / seconds);
         StopReferenceLoop(loop);
         StopReferenceLoop(readLoop);
         StopReference(qtTimer);
