@@ -108,9 +108,10 @@ void StopReferenceLoop(ReferenceLoop& reference) {
     StopReference(reference.reader);
 }
 
-pid_t StartReferenceQtTimer(const QString& buildDir) {
-    const QByteArray program =
-        (buildDir + QStringLiteral("/brindlecove-bench-qt-timer-loop")).toLocal8Bit();
+namespace {
+
+pid_t StartReferenceProgram(const QString& buildDir, const char* name) {
+    const QByteArray program = (buildDir + QLatin1Char('/') + QLatin1String(name)).toLocal8Bit();
     if (::access(program.constData(), X_OK) != 0)
         return -1;
     const pid_t pid = ::fork();
@@ -122,6 +123,16 @@ pid_t StartReferenceQtTimer(const QString& buildDir) {
         ::_exit(127);
     }
     return pid;
+}
+
+} // namespace
+
+pid_t StartReferenceQtTimer(const QString& buildDir) {
+    return StartReferenceProgram(buildDir, "brindlecove-bench-qt-timer-loop");
+}
+
+pid_t StartReferenceQtWindow(const QString& buildDir) {
+    return StartReferenceProgram(buildDir, "brindlecove-bench-qt-window-loop");
 }
 
 void Summary(const char* what, std::vector<double> values) {
@@ -141,7 +152,8 @@ void PrintRatios(const char* who, const std::string& measured,
         const auto found = medianCpu.find(name);
         return found == medianCpu.end() ? 0.0 : found->second;
     };
-    for (const char* reference : {kReferenceLoop, kReferenceLoopRead, kReferenceQtTimer}) {
+    for (const char* reference :
+         {kReferenceLoop, kReferenceLoopRead, kReferenceQtTimer, kReferenceQtWindow}) {
         if (cpu(reference) > 0)
             std::printf("%s / %s, CPU (medians): %.1f x\n", who, reference,
                         cpu(measured) / cpu(reference));

@@ -41,6 +41,10 @@ void StopReferenceLoop(ReferenceLoop& reference);
 // event loop. -1 when it cannot be started.
 inline constexpr char kReferenceQtTimer[] = "reference Qt timer loop";
 pid_t StartReferenceQtTimer(const QString& buildDir);
+// The same from a Qt window that shows only a running time and sets it each second
+// (brindlecove-bench-qt-window-loop, on the display in DISPLAY): the floor for a shown window.
+inline constexpr char kReferenceQtWindow[] = "reference Qt window loop";
+pid_t StartReferenceQtWindow(const QString& buildDir);
 void StopReference(pid_t& pid);
 
 void Summary(const char* what, std::vector<double> values);

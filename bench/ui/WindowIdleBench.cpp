@@ -11,8 +11,9 @@
 // sleeps, its voluntary context switches in /proc/PID/task/*/status) and apart from them the
 // times the scheduler preempted a running thread, and at the end the resident memory
 // (/proc/PID/smaps_rollup). A second window program, started minimised as rigs often run it,
-// and an empty Qt program with a one-second timer are measured beside them. The summary gives the
-// median and the range, and the load of the machine.
+// an empty Qt program with a one-second timer, and a Qt window that only shows a running time,
+// set each second, are measured beside them. The summary gives the median and the range, and the
+// load of the machine.
 //
 // Usage: DISPLAY=:N brindlecove-bench-window-idle [build dir] [runs] [seconds]
 
@@ -164,6 +165,7 @@ int main(int argc, char** argv) {
         ReferenceLoop loop = StartReferenceLoop(false);
         ReferenceLoop readLoop = StartReferenceLoop(true);
         pid_t qtTimer = StartReferenceQtTimer(buildDir);
+        pid_t qtWindow = StartReferenceQtWindow(buildDir);
         QDeadlineTimer deadline(60000);
         const auto linked = [](const Window& w) { return RunLog(w).contains("看门狗已连接"); };
         while (!(linked(window) && linked(minimisedWindow)) && !deadline.hasExpired())
@@ -182,6 +184,8 @@ int main(int argc, char** argv) {
             {kReferenceLoopRead, readLoop.loop}};
         if (qtTimer > 0)
             measured.emplace_back(kReferenceQtTimer, qtTimer);
+        if (qtWindow > 0)
+            measured.emplace_back(kReferenceQtWindow, qtWindow);
         std::vector<long long> cpuBefore, wakeupsBefore, preemptionsBefore;
         for (const auto& [name, pid] : measured) {
             cpuBefore.push_back(CpuNanoseconds(pid));
@@ -214,6 +218,7 @@ int main(int argc, char** argv) {
         StopReferenceLoop(loop);
         StopReferenceLoop(readLoop);
         StopReference(qtTimer);
+        StopReference(qtWindow);
         for (Window* w : {&window, &minimisedWindow}) {
             StopProcess(w->program);
             StopProcess(w->board);
