@@ -48,7 +48,9 @@ void ServiceRun::readWatchdogTimeout() {
     }
     // Each message wakes the manager too: as often as systemd asks, at half the timeout.
     pulsing_ = timeout > microseconds::zero();
-    const milliseconds half = std::max(duration_cast<milliseconds>(timeout / 2), milliseconds(1));
+    // A timer takes at most some 24 days; a pulse a day keeps any longer timeout fed.
+    const milliseconds half = std::clamp(duration_cast<milliseconds>(timeout / 2), milliseconds(1),
+                                         milliseconds(hours(24)));
     pulse_.setInterval(half);
     pulseEveryTicks_ = std::max(1, static_cast<int>(half / seconds(1)));
 }
