@@ -4,7 +4,7 @@
 
 #include <QDir>
 
-// A /proc tree in a temporary folder whose boot id and uptime a test sets.
+// A /proc tree in a temporary folder whose boot id, uptime and processes a test sets.
 class ProcTree {
 public:
     ProcTree() {
@@ -17,6 +17,13 @@ public:
     }
     void Uptime(qint64 seconds) {
         dir_.write(QStringLiteral("uptime"), QByteArray::number(seconds) + ".25 80.00\n");
+    }
+    // A process in the run state `state` of /proc/PID/stat ('S' sleeping, 'T' stopped, ...).
+    void Process(qint64 pid, char state) {
+        const QString folder = QString::number(pid);
+        QDir().mkpath(dir_.file(folder));
+        dir_.write(folder + QStringLiteral("/stat"),
+                   QByteArray::number(pid) + " (miner) " + state + " 1 1 1 0 -1\n");
     }
     QString root() const { return dir_.path(); }
 

@@ -3,9 +3,11 @@
 #include "link/SerialPort.h"
 #include "support/FakePciTree.h"
 #include "support/LinkedClient.h"
+#include "support/ProcTree.h"
 #include "support/PtyBoard.h"
 #include "support/TempHome.h"
 #include "support/WaitUntil.h"
+#include "support/X11TestSupport.h"
 #include "ui/FrmSerial.h"
 
 #include <QCoreApplication>
@@ -27,6 +29,7 @@ struct SupervisionWiring : ::testing::Test {
     TempHome home;
     FakePciTree pci;
     PtyBoard board{home.file(QStringLiteral("ttyBOARD"))};
+    ProcTree proc;
     std::unique_ptr<ClientApp> app;
     std::unique_ptr<FrmSerial> window;
     int ended = 0;
@@ -34,11 +37,17 @@ struct SupervisionWiring : ::testing::Test {
     void SetUp() override {
         pci.AddDevice(0x01, 0x030000, 0x10de, 0x1b80);
         pci.AddDevice(0x02, 0x030000, 0x1002, 0x67df);
+        Make();
+    }
+    // The program anew, with the /proc of `procfsRoot` (empty: the real one).
+    void Make(const QString& procfsRoot = {}) {
+        window.reset();
         Environment env;
         env.home = home.path();
         env.serialPorts = board.linkPath();
         env.sysfsRoot = pci.path();
         env.devfsRoot = home.file(QStringLiteral("dev"));
+        env.procfsRoot = procfsRoot;
         app = std::make_unique<ClientApp>(env, LinuxClientServices(env));
         app->EndProgram = [this] { ++ended; };
         window = std::make_unique<FrmSerial>(*app);
@@ -109,6 +118,32 @@ TEST_F(SupervisionWiring, AppTestButtonFailureSetsTheStateWithoutAReset) {
         QStringLiteral("正在监控程序：No such window here,该程序已停止运行!稍后将重启系统!")))
         << log().toStdString();
     EXPECT_EQ(board.receive(1, 300), QByteArray());
+}
+
+// The application check asks the /proc the program was given (--procfs) whether the window's
+// process runs, not the real one: there the running helper may show as stopped.
+TEST_F(SupervisionWiring, AppCheckJudgesTheWindowsProcessInTheProcRootGiven) {
+    if (TestDisplay().isEmpty())
+        GTEST_SKIP() << "BRINDLECOVE_TEST_DISPLAY is not set (scripts/test starts one)";
+    const QString title = UniqueTitle("Miner");
+    TestWindow miner(title, {QStringLiteral("--no-ping")});
+    ASSERT_NE(miner.id(), 0u);
+    // The program reaches the display the way the real one does: through DISPLAY.
+    const QByteArray display = qgetenv("DISPLAY");
+    qputenv("DISPLAY", TestDisplay());
+    Make(proc.root());
+    display.isNull() ? qunsetenv("DISPLAY") : qputenv("DISPLAY", display);
+    StartLinked();
+    app->settings().setTextAppname(title);
+
+    for (const char state : {'S', 'T'}) {
+        SCOPED_TRACE(::testing::Message() << "state " << state);
+        proc.Process(miner.pid(), state);
+        const qsizetype before = log().size();
+        click("Command_test_app");
+        ASSERT_TRUE(WaitUntil([&] { return log().size() > before; }));
+        EXPECT_EQ(app->state().State == StateAppStopped, state == 'T') << log().toStdString();
+    }
 }
 
 TEST_F(SupervisionWiring, FailingAppTestButtonLeavesALostCardResettingEveryTick) {
