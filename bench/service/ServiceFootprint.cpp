@@ -4,11 +4,11 @@
 // each linked to a simulated serial board of its own (brindlecove-boardsim --serial), plus a
 // reference: a plain C loop that writes one byte a second to a pseudo-terminal (once as it is, once
 // with a process reading its bytes as a board reads the feed). Once both clients
-// have linked, it samples each process's CPU time (/proc/PID/schedstat) over the
-// measuring window, then reads RSS and PSS from /proc/PID/smaps_rollup. CPU is given as a share of
-// one core. Three runs by default; the summary gives the median and the range. The service runs
-// as its unit has systemd run it: with a notify socket, which the bench reads, and the unit's
-// watchdog timeout of 5 s unless another is given.
+// have linked, it samples each process's CPU time (/proc/PID/task/*/schedstat, every second, so
+// threads that end inside the window count) over the measuring window, then reads RSS and PSS from
+// /proc/PID/smaps_rollup. CPU is given as a share of one core. Three runs by default; the summary
+// gives the median and the range. The service runs as its unit has systemd run it: with a notify
+// socket, which the bench reads, and the unit's watchdog timeout of 5 s unless another is given.
 //
 // Usage: brindlecove-bench-service [build dir] [runs] [seconds] [watchdog timeout, µs]
 
@@ -166,17 +166,19 @@ int main(int argc, char** argv) {
             {kReferenceLoopRead, readLoop.loop}};
         if (qtTimer > 0)
             measured.emplace_back(kReferenceQtTimer, qtTimer);
-        std::vector<long long> before;
+        std::vector<ProcessTally> tallies;
         for (const auto& [name, pid] : measured)
-            before.push_back(CpuNanoseconds(pid));
+            tallies.emplace_back(pid);
         int notices = 0;
         for (int second = 0; second < seconds; ++second) {
             QThread::sleep(1);
             notices += notify.Drain();
+            for (ProcessTally& tally : tallies)
+                tally.Sample();
         }
         for (std::size_t i = 0; i < measured.size(); ++i) {
             const qint64 pid = measured[i].second;
-            const double cpuSeconds = static_cast<double>(CpuNanoseconds(pid) - before[i]) / 1e9;
+            const double cpuSeconds = static_cast<double>(tallies[i].CpuNanoseconds()) / 1e9;
             const QByteArray rollup = ReadAll(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
             const Figures f{100.0 * cpuSeconds / seconds, FieldValue(rollup, "Rss:") / 1024.0,
                             FieldValue(rollup, "Pss:") / 1024.0};

@@ -24,43 +24,45 @@ long FieldValue(const QByteArray& text, const QByteArray& key) {
     return -1;
 }
 
-namespace {
-
-QStringList Tasks(qint64 pid) {
-    return QDir(QStringLiteral("/proc/%1/task").arg(pid))
-        .entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+ProcessTally::ProcessTally(qint64 pid) : pid_(pid) {
+    Sample();
 }
 
-} // namespace
+void ProcessTally::Sample() {
+    const QString taskDir = QStringLiteral("/proc/%1/task").arg(pid_);
+    for (const QString& task : QDir(taskDir).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QString dir = taskDir + QLatin1Char('/') + task;
+        const QByteArray status = ReadAll(dir + QStringLiteral("/status"));
+        const Counts now{
+            ReadAll(dir + QStringLiteral("/schedstat")).split(' ').value(0).toLongLong(),
+            FieldValue(status, "voluntary_ctxt_switches:"),
+            FieldValue(status, "nonvoluntary_ctxt_switches:")};
+        const auto [seen, born] = threads_.try_emplace(task);
+        // A thread born inside the window counts from nothing.
+        if (born && !started_)
+            seen->second.first = now;
+        seen->second.second = now;
+    }
+    started_ = true;
+}
 
-long long CpuNanoseconds(qint64 pid) {
+long long ProcessTally::Sum(long long Counts::*field) const {
     long long sum = 0;
-    for (const QString& task : Tasks(pid))
-        sum += ReadAll(QStringLiteral("/proc/%1/task/%2/schedstat").arg(pid).arg(task))
-                   .split(' ')
-                   .value(0)
-                   .toLongLong();
+    for (const auto& [task, counts] : threads_)
+        sum += counts.second.*field - counts.first.*field;
     return sum;
 }
 
-namespace {
-
-long long StatusSum(qint64 pid, const QByteArray& key) {
-    long long sum = 0;
-    for (const QString& task : Tasks(pid))
-        sum +=
-            FieldValue(ReadAll(QStringLiteral("/proc/%1/task/%2/status").arg(pid).arg(task)), key);
-    return sum;
+long long ProcessTally::CpuNanoseconds() const {
+    return Sum(&Counts::cpu);
 }
 
-} // namespace
-
-long long Wakeups(qint64 pid) {
-    return StatusSum(pid, "voluntary_ctxt_switches:");
+long long ProcessTally::Wakeups() const {
+    return Sum(&Counts::voluntary);
 }
 
-long long Preemptions(qint64 pid) {
-    return StatusSum(pid, "nonvoluntary_ctxt_switches:");
+long long ProcessTally::Preemptions() const {
+    return Sum(&Counts::involuntary);
 }
 
 ReferenceLoop StartReferenceLoop(bool boardReads) {

@@ -16,13 +16,34 @@ QByteArray ReadAll(const QString& path);
 // The number after `key` in a /proc text ("Rss:", "voluntary_ctxt_switches:"), or -1.
 long FieldValue(const QByteArray& text, const QByteArray& key);
 
-// Time on the CPU in nanoseconds over every thread (/proc/PID/task/*/schedstat): finer than the
-// 10 ms ticks of utime, which a program that wakes once a second barely reaches.
-long long CpuNanoseconds(qint64 pid);
-// Each time a thread went to sleep, over every thread: its wakeups, as each sleep ends in one.
-long long Wakeups(qint64 pid);
-// Each time the scheduler took the CPU from a running thread: not a wakeup.
-long long Preemptions(qint64 pid);
+// A process's time on the CPU and its context switches over a measuring window, summed over its
+// threads: schedstat's nanoseconds are finer than the 10 ms ticks of utime, which a program that
+// wakes once a second barely reaches. A sample a second keeps what a thread that ends inside the
+// window had used when last seen (a pooled thread that expires): only its last second is lost.
+class ProcessTally {
+public:
+    // The first sample: the window starts here.
+    explicit ProcessTally(qint64 pid);
+    void Sample();
+
+    long long CpuNanoseconds() const;
+    // Each time a thread went to sleep: its wakeups, as each sleep ends in one.
+    long long Wakeups() const;
+    // Each time the scheduler took the CPU from a running thread: not a wakeup.
+    long long Preemptions() const;
+
+private:
+    struct Counts {
+        long long cpu = 0;
+        long long voluntary = 0;
+        long long involuntary = 0;
+    };
+    long long Sum(long long Counts::*field) const;
+
+    qint64 pid_;
+    bool started_ = false;
+    std::map<QString, std::pair<Counts, Counts>> threads_; // first seen, last seen
+};
 
 // The reference: a C loop that writes one byte a second to a pseudo-terminal and sleeps. With
 // `boardReads`, a second process waits on the other end and reads each byte as it comes, as a

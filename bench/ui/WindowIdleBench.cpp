@@ -6,10 +6,11 @@
 // simulated serial board (brindlecove-boardsim --serial) and build/brindlecove --no-webview with
 // the video card check on over a fake PCI tree (--sysfs), the host check on localhost and the
 // application check on the xmessage window. Once the board is linked and start-up is past, it
-// samples over the measuring window, for the window program and the loop: the time on the CPU
-// (/proc/PID/task/*/schedstat) as a share of one core, the wakeups a second (each thread's
-// sleeps, its voluntary context switches in /proc/PID/task/*/status) and apart from them the
-// times the scheduler preempted a running thread, and at the end the resident memory
+// samples every second over the measuring window, for the window program and the loop, so threads
+// that end inside the window count: the time on the CPU (/proc/PID/task/*/schedstat) as a share of
+// one core, the wakeups a second (each thread's sleeps, its voluntary context switches in
+// /proc/PID/task/*/status) and apart from them the times the scheduler preempted a running thread,
+// and at the end the resident memory
 // (/proc/PID/smaps_rollup). A second window program, started minimised as rigs often run it,
 // an empty Qt program with a one-second timer, and a Qt window that only shows a running time,
 // set each second, are measured beside them. The summary gives the median and the range, and the
@@ -186,18 +187,19 @@ int main(int argc, char** argv) {
             measured.emplace_back(kReferenceQtTimer, qtTimer);
         if (qtWindow > 0)
             measured.emplace_back(kReferenceQtWindow, qtWindow);
-        std::vector<long long> cpuBefore, wakeupsBefore, preemptionsBefore;
-        for (const auto& [name, pid] : measured) {
-            cpuBefore.push_back(CpuNanoseconds(pid));
-            wakeupsBefore.push_back(Wakeups(pid));
-            preemptionsBefore.push_back(Preemptions(pid));
+        std::vector<ProcessTally> tallies;
+        for (const auto& [name, pid] : measured)
+            tallies.emplace_back(pid);
+        for (int second = 0; second < seconds; ++second) {
+            QThread::sleep(1);
+            for (ProcessTally& tally : tallies)
+                tally.Sample();
         }
-        QThread::sleep(static_cast<unsigned long>(seconds));
         for (std::size_t i = 0; i < measured.size(); ++i) {
             const qint64 pid = measured[i].second;
-            const double cpuSeconds = static_cast<double>(CpuNanoseconds(pid) - cpuBefore[i]) / 1e9;
-            const double wakeups = static_cast<double>(Wakeups(pid) - wakeupsBefore[i]);
-            const double preemptions = static_cast<double>(Preemptions(pid) - preemptionsBefore[i]);
+            const double cpuSeconds = static_cast<double>(tallies[i].CpuNanoseconds()) / 1e9;
+            const double wakeups = static_cast<double>(tallies[i].Wakeups());
+            const double preemptions = static_cast<double>(tallies[i].Preemptions());
             const QByteArray rollup = ReadAll(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
             const Figures f{100.0 * cpuSeconds / seconds, wakeups / seconds, preemptions / seconds,
                             FieldValue(rollup, "Rss:") / 1024.0};
