@@ -13,6 +13,7 @@
 // Usage: brindlecove-bench-service [build dir] [runs] [seconds] [watchdog timeout, µs]
 
 #include "ProcessSampling.h"
+#include "support/NotifySocket.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -26,12 +27,9 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
 #include <map>
 #include <string>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -42,36 +40,6 @@ struct Client {
     QProcess board;
     QProcess program;
     QTemporaryDir home;
-};
-
-// The notify socket systemd holds for a service; counts the messages.
-class NotifySocket {
-public:
-    explicit NotifySocket(const QString& path) {
-        fd_ = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        const QByteArray name = path.toLocal8Bit();
-        std::memcpy(address.sun_path, name.constData(),
-                    std::min<std::size_t>(name.size(), sizeof address.sun_path - 1));
-        if (fd_ >= 0 && ::bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address))
-            std::perror("notify socket");
-    }
-    ~NotifySocket() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    // Reads what has come; the queue is short and a full one would hold the sender up.
-    int Drain() {
-        char buffer[4096];
-        int got = 0;
-        while (::recv(fd_, buffer, sizeof buffer, 0) > 0)
-            ++got;
-        return got;
-    }
-
-private:
-    int fd_ = -1;
 };
 
 bool StartClient(Client& client, const QString& buildDir, const QString& name,
@@ -136,6 +104,8 @@ int main(int argc, char** argv) {
         Client window;
         const QString notifyPath = service.home.filePath(QStringLiteral("notify"));
         NotifySocket notify(notifyPath);
+        if (!notify.bound())
+            std::perror("notify socket");
         QProcessEnvironment systemd;
         systemd.insert(QStringLiteral("NOTIFY_SOCKET"), notifyPath);
         systemd.insert(QStringLiteral("WATCHDOG_USEC"), watchdogUsec);
@@ -150,7 +120,7 @@ int main(int argc, char** argv) {
         pid_t qtTimer = StartReferenceQtTimer(buildDir);
         QDeadlineTimer deadline(30000);
         while (!(Linked(service) && Linked(window)) && !deadline.hasExpired()) {
-            notify.Drain();
+            notify.Receive();
             QThread::msleep(100);
         }
         if (!Linked(service) || !Linked(window)) {
@@ -158,7 +128,7 @@ int main(int argc, char** argv) {
             return 1;
         }
         QThread::sleep(2); // past start-up
-        notify.Drain();
+        notify.Receive();
         std::vector<std::pair<std::string, qint64>> measured{
             {"brindlecoved", service.program.processId()},
             {"brindlecove --no-webview", window.program.processId()},
@@ -172,7 +142,7 @@ int main(int argc, char** argv) {
         int notices = 0;
         for (int second = 0; second < seconds; ++second) {
             QThread::sleep(1);
-            notices += notify.Drain();
+            notices += static_cast<int>(notify.Receive().size());
             for (ProcessTally& tally : tallies)
                 tally.Sample();
         }

@@ -1,52 +1,16 @@
 #include "ServiceHarness.h"
+#include "support/NotifySocket.h"
 
 #include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
-
 namespace {
 
-// The test's own notify socket, as systemd would hold it.
-class NotifySocket {
-public:
-    explicit NotifySocket(const QString& path) : path_(path) {
-        fd_ = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        const QByteArray name = path.toLocal8Bit();
-        std::memcpy(address.sun_path, name.constData(),
-                    std::min<std::size_t>(name.size(), sizeof address.sun_path - 1));
-        bound_ = fd_ >= 0 &&
-                 ::bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-    }
-    ~NotifySocket() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    bool bound() const { return bound_; }
-
-    // Every message so far, with the milliseconds since `clock` started.
-    void read(const QElapsedTimer& clock) {
-        char buffer[4096];
-        ssize_t got;
-        while ((got = ::recv(fd_, buffer, sizeof buffer, 0)) > 0)
-            messages.push_back({QByteArray(buffer, got), clock.elapsed()});
-    }
-
-    struct Message {
-        QByteArray text;
-        qint64 atMs;
-    };
-    std::vector<Message> messages;
-
-private:
-    QString path_;
-    int fd_ = -1;
-    bool bound_ = false;
+// What came to the test's notify socket, with the milliseconds since the service started.
+struct Message {
+    QByteArray text;
+    qint64 atMs;
 };
 
 // The service run with the test's notify socket in NOTIFY_SOCKET, and a clock started with it.
@@ -55,19 +19,25 @@ struct NotifiedService {
         run.setVariable(QStringLiteral("NOTIFY_SOCKET"), run.home.file(QStringLiteral("notify")));
         clock.start();
     }
+    // Every message so far, stamped as it is read.
+    void read() {
+        for (QByteArray& text : socket.Receive())
+            messages.push_back({std::move(text), clock.elapsed()});
+    }
     ServiceHarness run;
     NotifySocket socket{run.home.file(QStringLiteral("notify"))};
     QElapsedTimer clock;
+    std::vector<Message> messages;
 };
 
 TEST(ServiceNotify, ReadyOnceAndStatusFollowsTheLink) {
     NotifiedService service;
-    auto& [run, socket, clock] = service;
+    auto& [run, socket, clock, messages] = service;
     ASSERT_TRUE(socket.bound());
     ASSERT_TRUE(run.start("brindlecoved"));
 
-    const auto saw = [&socket](const QByteArray& text) {
-        for (const auto& message : socket.messages) {
+    const auto saw = [&messages](const QByteArray& text) {
+        for (const auto& message : messages) {
             if (message.text == text)
                 return true;
         }
@@ -75,14 +45,14 @@ TEST(ServiceNotify, ReadyOnceAndStatusFollowsTheLink) {
     };
     ASSERT_TRUE(WaitUntil(
         [&] {
-            socket.read(clock);
+            service.read();
             return saw("STATUS=正在查找看门狗...");
         },
         std::chrono::milliseconds(20000)));
     ASSERT_TRUE(run.link());
     ASSERT_TRUE(WaitUntil(
         [&] {
-            socket.read(clock);
+            service.read();
             return saw("STATUS=看门狗已连接，端口0 , Ver: 3.0105");
         },
         std::chrono::milliseconds(5000)));
@@ -91,18 +61,18 @@ TEST(ServiceNotify, ReadyOnceAndStatusFollowsTheLink) {
     run.board.unplug();
     ASSERT_TRUE(WaitUntil(
         [&] {
-            socket.read(clock);
-            return socket.messages.back().text == "STATUS=正在查找看门狗..." &&
-                   socket.messages.back().atMs > unpluggedAt;
+            service.read();
+            return messages.back().text == "STATUS=正在查找看门狗..." &&
+                   messages.back().atMs > unpluggedAt;
         },
         std::chrono::milliseconds(5000)));
     run.collect(3000);
-    socket.read(clock);
+    service.read();
     ASSERT_TRUE(run.stop());
 
     int ready = 0;
     QList<QByteArray> statuses;
-    for (const auto& message : socket.messages) {
+    for (const auto& message : messages) {
         if (message.text == "READY=1")
             ++ready;
         else if (message.text.startsWith("STATUS="))
@@ -133,7 +103,7 @@ class ServiceWatchdog : public ::testing::TestWithParam<WatchdogCase> {};
 TEST_P(ServiceWatchdog, PulsesAtHalfTheTimeoutAndOnlyWhenOneIsKept) {
     const WatchdogCase& c = GetParam();
     NotifiedService service;
-    auto& [run, socket, clock] = service;
+    auto& [run, socket, clock, messages] = service;
     ASSERT_TRUE(socket.bound());
     if (c.usec)
         run.setVariable(QStringLiteral("WATCHDOG_USEC"), QString::fromLatin1(c.usec));
@@ -141,11 +111,11 @@ TEST_P(ServiceWatchdog, PulsesAtHalfTheTimeoutAndOnlyWhenOneIsKept) {
         run.setVariable(QStringLiteral("WATCHDOG_PID"), QString::fromLatin1(c.pid));
     ASSERT_TRUE(run.start("brindlecoved"));
     ASSERT_TRUE(run.link());
-    socket.read(clock);
+    service.read();
     const qint64 linkedAt = clock.elapsed();
     WaitUntil(
         [&] {
-            socket.read(clock);
+            service.read();
             return clock.elapsed() > linkedAt + 8500;
         },
         std::chrono::milliseconds(10000));
@@ -154,7 +124,7 @@ TEST_P(ServiceWatchdog, PulsesAtHalfTheTimeoutAndOnlyWhenOneIsKept) {
     // From the second tick on: until the first one its own timer may still pulse.
     std::vector<qint64> pulses;
     int allPulses = 0;
-    for (const auto& message : socket.messages) {
+    for (const auto& message : messages) {
         if (message.text != "WATCHDOG=1")
             continue;
         ++allPulses;
@@ -193,20 +163,19 @@ TEST(ServiceNotify, WithoutNotifySocketNothingIsSentAndNothingComplains) {
 
 TEST(ServiceNotify, DryRunIsInEveryStatus) {
     NotifiedService service;
-    auto& [run, socket, clock] = service;
+    auto& [run, socket, clock, messages] = service;
     ASSERT_TRUE(socket.bound());
     ASSERT_TRUE(run.start("brindlecoved", {QStringLiteral("--dry-run")}));
     ASSERT_TRUE(run.link());
     ASSERT_TRUE(WaitUntil(
         [&] {
-            socket.read(clock);
-            return !socket.messages.empty() &&
-                   socket.messages.back().text ==
-                       "STATUS=DRY RUN · 看门狗已连接，端口0 , Ver: 3.0105";
+            service.read();
+            return !messages.empty() &&
+                   messages.back().text == "STATUS=DRY RUN · 看门狗已连接，端口0 , Ver: 3.0105";
         },
         std::chrono::milliseconds(5000)));
     ASSERT_TRUE(run.stop());
-    for (const auto& message : socket.messages) {
+    for (const auto& message : messages) {
         if (message.text.startsWith("STATUS=")) {
             EXPECT_TRUE(message.text.startsWith("STATUS=DRY RUN")) << message.text.toStdString();
         }
