@@ -1,7 +1,10 @@
 // Memory and CPU of the headless service against the window without its web view.
 //
 // Each run starts, side by side, build/brindlecoved and build/brindlecove --no-webview (offscreen),
-// each linked to a simulated serial board of its own (brindlecove-boardsim --serial), plus a
+// each linked to a simulated serial board of its own (brindlecove-boardsim --serial) and
+// supervising as the idle goals set it (the video card check on over two cards, the host check on
+// localhost, a window to watch, which with no display as on a headless rig is said once and
+// skipped), plus a
 // reference: a plain C loop that writes one byte a second to a pseudo-terminal (once as it is, once
 // with a process reading its bytes as a board reads the feed). Once both clients
 // have linked, it samples each process's CPU time (/proc/PID/task/*/schedstat, every second, so
@@ -12,6 +15,7 @@
 //
 // Usage: brindlecove-bench-service [build dir] [runs] [seconds] [watchdog timeout, µs]
 
+#include "BenchRig.h"
 #include "ProcessSampling.h"
 #include "support/NotifySocket.h"
 
@@ -40,11 +44,17 @@ struct Client {
     QProcess board;
     QProcess program;
     QTemporaryDir home;
+    FakePciTree pci;
 };
 
 bool StartClient(Client& client, const QString& buildDir, const QString& name,
                  const QStringList& arguments, const QProcessEnvironment& extra = {}) {
     const QString link = client.home.filePath(QStringLiteral("ttyBOARD"));
+    AddRigCards(client.pci);
+    QFile config(client.home.filePath(QStringLiteral("config.inf")));
+    if (!config.open(QIODevice::WriteOnly) || config.write(RigConfig(false)) < 0)
+        return false;
+    config.close();
     client.board.setProgram(buildDir + QStringLiteral("/brindlecove-boardsim"));
     client.board.setArguments({QStringLiteral("--serial"), QStringLiteral("--link"), link});
     client.board.setStandardOutputFile(QProcess::nullDevice());
@@ -59,7 +69,7 @@ bool StartClient(Client& client, const QString& buildDir, const QString& name,
     env.remove(QStringLiteral("NOTIFY_SOCKET"));
     env.insert(QStringLiteral("BRINDLECOVE_HOME"), client.home.path());
     env.insert(QStringLiteral("BRINDLECOVE_SERIAL_PORTS"), link);
-    env.insert(QStringLiteral("BRINDLECOVE_SYSFS"), client.home.filePath(QStringLiteral("sys")));
+    env.insert(QStringLiteral("BRINDLECOVE_SYSFS"), client.pci.path());
     env.insert(QStringLiteral("BRINDLECOVE_DEVFS"), client.home.filePath(QStringLiteral("dev")));
     env.insert(QStringLiteral("BRINDLECOVE_VENDOR_HOST"), QStringLiteral("127.0.0.1:9"));
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), client.home.filePath(QStringLiteral("xdg")));

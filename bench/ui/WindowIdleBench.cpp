@@ -18,6 +18,7 @@
 //
 // Usage: DISPLAY=:N brindlecove-bench-window-idle [build dir] [runs] [seconds]
 
+#include "BenchRig.h"
 #include "ProcessSampling.h"
 
 #include <QCoreApplication>
@@ -40,49 +41,9 @@
 
 namespace {
 
-const char kWatchedTitle[] = "bench-rig-miner";
-
-void Write(const QString& path, const QByteArray& bytes) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    if (f.open(QIODevice::WriteOnly))
-        f.write(bytes);
-}
-
-// Two video controllers as the kernel lists them under /sys/bus/pci/devices.
-void MakePciTree(const QString& root) {
-    const unsigned devices[][2] = {{0x10de, 0x1b80}, {0x1002, 0x67df}};
-    int slot = 1;
-    for (const auto& [vendor, device] : devices) {
-        const QString dir =
-            root +
-            QStringLiteral("/bus/pci/devices/0000:%1:00.0").arg(slot++, 2, 16, QLatin1Char('0'));
-        auto hex = [](unsigned v, int width) {
-            return QStringLiteral("0x%1\n").arg(v, width, 16, QLatin1Char('0')).toLatin1();
-        };
-        Write(dir + QStringLiteral("/class"), hex(0x030000, 6));
-        Write(dir + QStringLiteral("/vendor"), hex(vendor, 4));
-        Write(dir + QStringLiteral("/device"), hex(device, 4));
-        Write(dir + QStringLiteral("/subsystem_vendor"), hex(0, 4));
-        Write(dir + QStringLiteral("/subsystem_device"), hex(0, 4));
-        Write(dir + QStringLiteral("/revision"), hex(0xa1, 2));
-        Write(dir + QStringLiteral("/irq"), "0\n");
-        QByteArray resource;
-        for (int i = 0; i < 13; ++i)
-            resource += "0x0000000000000000 0x0000000000000000 0x0000000000000000\n";
-        Write(dir + QStringLiteral("/resource"), resource);
-        QByteArray config(64, '\0');
-        config[0] = char(vendor & 0xff);
-        config[1] = char(vendor >> 8);
-        config[2] = char(device & 0xff);
-        config[3] = char(device >> 8);
-        config[11] = 0x03;
-        Write(dir + QStringLiteral("/config"), config);
-    }
-}
-
 struct Window {
     QTemporaryDir home;
+    FakePciTree pci;
     QProcess watched;
     QProcess board;
     QProcess program;
@@ -91,16 +52,16 @@ struct Window {
 bool Start(Window& w, const QString& buildDir, bool minimised) {
     const QString home = w.home.path();
     const QString link = home + QStringLiteral("/ttyBOARD");
-    MakePciTree(home + QStringLiteral("/sys"));
+    AddRigCards(w.pci);
     QDir().mkpath(home + QStringLiteral("/dev"));
-    Write(home + QStringLiteral("/config.inf"),
-          "timeout=180;//\r\nTimedRestartDays=7;//\r\nHttpName=localhost;//\r\nAppName=" +
-              QByteArray(kWatchedTitle) + ";//\r\nVideoCardMonitor=1;//\r\nCheck_Minimize=" +
-              QByteArray(minimised ? "1" : "0") + ";//");
+    QFile config(home + QStringLiteral("/config.inf"));
+    if (!config.open(QIODevice::WriteOnly) || config.write(RigConfig(minimised)) < 0)
+        return false;
+    config.close();
 
     w.watched.start(
         QStringLiteral("xmessage"),
-        {QStringLiteral("-title"), QString::fromLatin1(kWatchedTitle), QStringLiteral("mining")});
+        {QStringLiteral("-title"), QString::fromLatin1(kRigAppName), QStringLiteral("mining")});
     w.board.setStandardOutputFile(QProcess::nullDevice());
     w.board.start(buildDir + QStringLiteral("/brindlecove-boardsim"),
                   {QStringLiteral("--serial"), QStringLiteral("--link"), link});
@@ -121,8 +82,8 @@ bool Start(Window& w, const QString& buildDir, bool minimised) {
     w.program.setStandardOutputFile(QProcess::nullDevice());
     w.program.start(buildDir + QStringLiteral("/brindlecove"),
                     {QStringLiteral("--no-webview"), QStringLiteral("--serial-ports"), link,
-                     QStringLiteral("--sysfs"), home + QStringLiteral("/sys"),
-                     QStringLiteral("--devfs"), home + QStringLiteral("/dev")});
+                     QStringLiteral("--sysfs"), w.pci.path(), QStringLiteral("--devfs"),
+                     home + QStringLiteral("/dev")});
     return w.program.waitForStarted(10000);
 }
 

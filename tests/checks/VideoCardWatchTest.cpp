@@ -160,6 +160,19 @@ TEST_F(VideoWatchFixture, AChangedOrReplacedDeviceIsJudgedAnew) {
     EXPECT_TRUE(error.startsWith(QStringLiteral("Cannot open "))) << error.toStdString();
 }
 
+// The devices folder stays open between counts. One removed and made again under its name between
+// two counts is read anew, not taken for a bus with no cards.
+TEST_F(VideoWatchFixture, ADevicesFolderMadeAgainIsReadAnew) {
+    AddRig();
+    ASSERT_EQ(watch.GetGraphicsCardNum(), std::optional<std::uint8_t>(3));
+    sysfs.RemoveBus();
+    sysfs.AddDevice(0x01, 0x030000, 0x10de, 0x1b80);
+    sysfs.AddDevice(0x05, 0x030000, 0x1002, 0x67df);
+    EXPECT_EQ(watch.GetGraphicsCardNum(), std::optional<std::uint8_t>(2));
+    sysfs.AddDevice(0x06, 0x030000, 0x1002, 0x67df);
+    EXPECT_EQ(watch.GetGraphicsCardNum(), std::optional<std::uint8_t>(3)) << "a card added later";
+}
+
 // The count each second reads the class files itself; libpci still lists the names. On every tree
 // both must see the same controllers, and a tree libpci cannot read must fail the count too.
 enum class Damage { None, ClassIsFolder, ClassMissing, ClassGarbage, StrayEntry };

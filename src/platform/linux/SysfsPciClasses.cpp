@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -17,10 +16,6 @@
 namespace platform {
 
 namespace {
-
-struct DirCloser {
-    void operator()(DIR* dir) const { closedir(dir); }
-};
 
 void Fail(QString* error, const QByteArray& path, const char* what, int errorCode) {
     if (error)
@@ -41,12 +36,21 @@ SysfsPciClasses::SysfsPciClasses(QString sysfsRoot)
     : devicesPath_((sysfsRoot + QStringLiteral("/bus/pci/devices")).toLocal8Bit()) {}
 
 std::optional<int> SysfsPciClasses::Count(unsigned baseClass, QString* error) const {
-    std::unique_ptr<DIR, DirCloser> dir(opendir(devicesPath_.constData()));
-    if (!dir) {
-        Fail(error, devicesPath_, "Cannot open", errno);
-        return std::nullopt;
+    // A folder removed since the last count lists nothing: it is opened again by its name.
+    struct stat folder {};
+    if (devices_ && (fstat(dirfd(devices_.get()), &folder) != 0 || folder.st_nlink == 0))
+        devices_.reset();
+    if (devices_) {
+        rewinddir(devices_.get());
+    } else {
+        devices_.reset(opendir(devicesPath_.constData()));
+        if (!devices_) {
+            Fail(error, devicesPath_, "Cannot open", errno);
+            return std::nullopt;
+        }
     }
-    const int dirFd = dirfd(dir.get());
+    DIR* const dir = devices_.get();
+    const int dirFd = dirfd(dir);
     for (Known& known : known_)
         known.listed = false;
     // The class cut the way libpci does, so both ways of asking agree on any text.
@@ -55,7 +59,7 @@ std::optional<int> SysfsPciClasses::Count(unsigned baseClass, QString* error) co
     };
     int count = 0;
     char classPath[NAME_MAX + sizeof "/class"];
-    while (const dirent* entry = readdir(dir.get())) {
+    while (const dirent* entry = readdir(dir)) {
         if (entry->d_name[0] == '.')
             continue;
         std::snprintf(classPath, sizeof classPath, "%s/class", entry->d_name);

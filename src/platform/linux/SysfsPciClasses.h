@@ -2,11 +2,13 @@
 
 #include <QString>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include <ctime>
+#include <dirent.h>
 #include <sys/types.h>
 
 namespace platform {
@@ -22,7 +24,8 @@ namespace platform {
 // A device's class never changes while it is on the bus: a class file is read when it first
 // shows, and later only looked at (one stat instead of an open, a read and a close); a file that
 // is not the same one as before (another inode or change time: a device that left and came back)
-// is read again.
+// is read again. The devices folder stays open between counts, so a count walks no path to it;
+// one that was removed or replaced under its name is opened anew.
 class SysfsPciClasses {
 public:
     // `sysfsRoot` is the folder that holds bus/pci (normally /sys).
@@ -41,7 +44,12 @@ private:
         bool listed = false; // in the listing now being read
     };
 
+    struct DirCloser {
+        void operator()(DIR* dir) const { closedir(dir); }
+    };
+
     QByteArray devicesPath_;
+    mutable std::unique_ptr<DIR, DirCloser> devices_;
     mutable std::vector<Known> known_;
 };
 
