@@ -50,11 +50,8 @@ struct Client {
 bool StartClient(Client& client, const QString& buildDir, const QString& name,
                  const QStringList& arguments, const QProcessEnvironment& extra = {}) {
     const QString link = client.home.filePath(QStringLiteral("ttyBOARD"));
-    AddRigCards(client.pci);
-    QFile config(client.home.filePath(QStringLiteral("config.inf")));
-    if (!config.open(QIODevice::WriteOnly) || config.write(RigConfig(false)) < 0)
+    if (!MakeRig(client.pci, client.home.path(), false))
         return false;
-    config.close();
     client.board.setProgram(buildDir + QStringLiteral("/brindlecove-boardsim"));
     client.board.setArguments({QStringLiteral("--serial"), QStringLiteral("--link"), link});
     client.board.setStandardOutputFile(QProcess::nullDevice());

@@ -10,11 +10,10 @@
 // that end inside the window count: the time on the CPU (/proc/PID/task/*/schedstat) as a share of
 // one core, the wakeups a second (each thread's sleeps, its voluntary context switches in
 // /proc/PID/task/*/status) and apart from them the times the scheduler preempted a running thread,
-// and at the end the resident memory
-// (/proc/PID/smaps_rollup). A second window program, started minimised as rigs often run it,
-// an empty Qt program with a one-second timer, and a Qt window that only shows a running time,
-// set each second, are measured beside them. The summary gives the median and the range, and the
-// load of the machine.
+// and at the end the resident memory (/proc/PID/smaps_rollup). A second window program, started
+// minimised as rigs often run it, an empty Qt program with a one-second timer, and a Qt window that
+// only shows a running time, set each second, are measured beside them. The summary gives the
+// median and the range, and the load of the machine.
 //
 // Usage: DISPLAY=:N brindlecove-bench-window-idle [build dir] [runs] [seconds]
 
@@ -52,12 +51,9 @@ struct Window {
 bool Start(Window& w, const QString& buildDir, bool minimised) {
     const QString home = w.home.path();
     const QString link = home + QStringLiteral("/ttyBOARD");
-    AddRigCards(w.pci);
-    QDir().mkpath(home + QStringLiteral("/dev"));
-    QFile config(home + QStringLiteral("/config.inf"));
-    if (!config.open(QIODevice::WriteOnly) || config.write(RigConfig(minimised)) < 0)
+    if (!MakeRig(w.pci, home, minimised))
         return false;
-    config.close();
+    QDir().mkpath(home + QStringLiteral("/dev"));
 
     w.watched.start(
         QStringLiteral("xmessage"),

@@ -41,10 +41,8 @@ void ServiceRun::readWatchdogTimeout() {
         app_.runLog().WriteLog(Tr(app_.state(), "无法读取服务管理器的看门狗时限: ",
                                   "Cannot read the service manager's watchdog timeout: ") +
                                problem);
-        pulsing_ = true;
-        pulse_.setInterval(kPulseInterval);
-        pulseEveryTicks_ = 1;
-        return;
+        // The manager may keep one all the same: pulse as if it did, every second.
+        timeout = 2 * kPulseInterval;
     }
     // Each message wakes the manager too: as often as systemd asks, at half the timeout.
     pulsing_ = timeout > microseconds::zero();
