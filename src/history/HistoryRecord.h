@@ -1,20 +1,16 @@
 #pragma once
 
+#include "core/Events.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
 
 #include <optional>
 
-// Who asked for a reset. Checks and the schedule count against the restart budget and may take a
-// graceful reboot first; a person's Reset now and Test buttons go out at once.
-enum class ResetAsk { Check, Schedule, ResetNow, TestButton };
-
-struct ResetReason {
-    ResetAsk asked = ResetAsk::Check;
-    QString code;  // short and fixed, for tools: "app-stopped", "card-lost"…
-    QString words; // for people: the window title, the host name, the card, the days…
-};
+// Who asked for a reset and why, as the asker gave it.
+using ResetAsk = event::ResetAsk;
+using ResetReason = event::ResetReason;
 
 // How the board was linked when the reset went out.
 struct BoardLink {
