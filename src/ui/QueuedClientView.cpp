@@ -2,17 +2,18 @@
 
 #include <QEvent>
 #include <QMetaObject>
+#include <QThread>
 
 QueuedClientView::QueuedClientView(QWidget& widget, ClientView& window)
-    : widget_(&widget), window_(window), nativeWindowId_(window.nativeWindowId()) {
+    : widget_(widget), window_(window), nativeWindowId_(window.nativeWindowId()) {
+    Q_ASSERT(QThread::currentThread() == widget.thread());
     logBox_.setText(window.logBox().text());
     noteSeen();
     widget.installEventFilter(&seenWatch_);
 }
 
 void QueuedClientView::noteSeen() {
-    seen_.store(widget_ && widget_->isVisible() && !widget_->isMinimized(),
-                std::memory_order_relaxed);
+    seen_.store(widget_.isVisible() && !widget_.isMinimized(), std::memory_order_relaxed);
 }
 
 bool QueuedClientView::SeenWatch::eventFilter(QObject* watched, QEvent* event) {
@@ -29,8 +30,7 @@ bool QueuedClientView::SeenWatch::eventFilter(QObject* watched, QEvent* event) {
 }
 
 template <typename Call> void QueuedClientView::post(Call call) {
-    if (widget_)
-        QMetaObject::invokeMethod(widget_.data(), std::move(call), Qt::QueuedConnection);
+    QMetaObject::invokeMethod(&receiver_, std::move(call), Qt::QueuedConnection);
 }
 
 void QueuedClientView::moveToTopLeft() {

@@ -3,7 +3,7 @@
 #include "app/ClientView.h"
 #include "core/LogBox.h"
 
-#include <QPointer>
+#include <QObject>
 #include <QWidget>
 
 #include <atomic>
@@ -32,7 +32,7 @@ public:
     bool showsTimeLabels() const override { return seen_.load(std::memory_order_relaxed); }
 
 private:
-    // Runs on the window's thread, later; dropped once the window is gone.
+    // Runs on the window's thread, later; dropped once the view is gone.
     template <typename Call> void post(Call call);
 
     class MirroredLogBox final : public LogBox {
@@ -61,8 +61,11 @@ private:
 
     void noteSeen();
 
-    QPointer<QWidget> widget_;
+    QWidget& widget_;
     ClientView& window_;
+    // Lives on the window's thread and dies with the view, which outlives the core that calls it:
+    // the core never asks from its own thread whether the window still exists.
+    QObject receiver_;
     SeenWatch seenWatch_{*this};
     std::atomic<bool> seen_{false};
     MirroredLogBox logBox_{*this};

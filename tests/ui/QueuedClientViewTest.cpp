@@ -109,21 +109,25 @@ TEST(QueuedClientView, CallsFromTheCoreThreadReachTheWindowInOrderOnItsThread) {
     EXPECT_EQ(window.box.text(), seenByCore);
 }
 
-// The size rule's rewrite of the box reaches the window as a whole, and a window already gone
-// drops what is still on its way.
-TEST(QueuedClientView, RewrittenBoxIsMirroredAndAGoneWindowDropsTheCalls) {
-    auto window = std::make_unique<RecordingWindow>();
-    QueuedClientView view(*window, *window);
-    view.logBox().append(QStringLiteral("old\r\n"));
-    view.logBox().setText(QStringLiteral("new\r\n"));
-    ASSERT_TRUE(WaitUntil([&] { return window->box.text() == QStringLiteral("new\r\n"); }));
+// The size rule's rewrite of the box reaches the window as a whole, and what is still on its way
+// when the view goes (the core is gone by then) never reaches the window.
+TEST(QueuedClientView, RewrittenBoxIsMirroredAndAGoneViewDropsTheCalls) {
+    RecordingWindow window;
+    auto view = std::make_unique<QueuedClientView>(window, window);
+    view->logBox().append(QStringLiteral("old\r\n"));
+    view->logBox().setText(QStringLiteral("new\r\n"));
+    ASSERT_TRUE(WaitUntil([&] { return window.box.text() == QStringLiteral("new\r\n"); }));
 
-    view.setStatusText(QStringLiteral("late"));
-    window.reset();
-    view.setStatusText(QStringLiteral("later"));
-    view.logBox().append(QStringLiteral("kept\r\n"));
+    window.calls.clear();
+    std::thread core([&] {
+        view->setStatusText(QStringLiteral("late"));
+        view->logBox().append(QStringLiteral("dropped\r\n"));
+    });
+    core.join();
+    view.reset();
     Settle(std::chrono::milliseconds(100));
-    EXPECT_EQ(view.logBox().text(), QStringLiteral("new\r\nkept\r\n"));
+    EXPECT_FALSE(window.calls.contains(QStringLiteral("late")));
+    EXPECT_EQ(window.box.text(), QStringLiteral("new\r\n"));
 }
 
 } // namespace
