@@ -21,21 +21,16 @@ constexpr SettingRow ConfigRow(SettingId id, const char* valueName, const char* 
     const ValueKind kind = key.kind == SettingKind::Text    ? ValueKind::Text
                            : key.kind == SettingKind::Check ? ValueKind::Switch
                                                             : ValueKind::Count;
-    return {key.name,
-            SettingFile::ConfigInf,
-            kind,
-            kind == ValueKind::Text ? 0 : ParseDecimal(key.defaultText),
-            kind == ValueKind::Text ? key.defaultText : "",
-            key.min,
-            key.max,
-            nullptr,
-            valueName,
-            meaning,
-            defaultNote,
-            nullptr,
-            nullptr,
-            nullptr,
-            0};
+    return {.key = key.name,
+            .file = SettingFile::ConfigInf,
+            .kind = kind,
+            .defaultNumber = kind == ValueKind::Text ? 0 : ParseDecimal(key.defaultText),
+            .defaultText = kind == ValueKind::Text ? key.defaultText : "",
+            .min = key.min,
+            .max = key.max,
+            .valueName = valueName,
+            .meaning = meaning,
+            .defaultNote = defaultNote};
 }
 
 QString DryRunEffect(const SettingValue& value) {
@@ -81,26 +76,30 @@ const std::array<SettingRow, kSettingCount + kExtraSettingCount> kRows{{
               "the number of video cards must not fall", nullptr),
     ConfigRow(SettingId::Minimize, nullptr, "the window starts minimised", nullptr),
 
-    {"DryRun", SettingFile::BrindlecoveIni, ValueKind::Switch, 0, "", 0, 1, "dry-run", nullptr,
-     "everything runs, but no reset goes out: the run log says what would have restarted the PC",
-     nullptr, nullptr, DryRunEffect,
+    {.key = "DryRun", .kind = ValueKind::Switch, .option = "dry-run",
+     .meaning = "everything runs, but no reset goes out: the run log says what would have "
+                "restarted the PC",
+     .effect = DryRunEffect,
      // Real resets only when the file says so.
-     "DRY RUN: no reset goes out", 1},
-    {"MaxRestartsPerDay", SettingFile::BrindlecoveIni, ValueKind::Count, 0, "", 0, 1000,
-     "max-restarts-per-day", "N",
-     "restarts asked by checks or the schedule allowed within 24 hours", "no limit", nullptr,
-     BudgetEffect, nullptr, 0},
-    {"GracefulRebootSeconds", SettingFile::BrindlecoveIni, ValueKind::Count, 0, "", 0, 3600,
-     "graceful-reboot-seconds", "S",
-     "on a failed check or the schedule, ask systemd-logind to reboot first and reset only if the "
-     "PC still runs this many seconds later", "off", nullptr, GracefulEffect, nullptr, 0},
-    {"NoAutostart", SettingFile::BrindlecoveIni, ValueKind::Switch, 0, "", 0, 1, "no-autostart",
-     nullptr, "no autostart entry is written", nullptr,
-     "Write no autostart entry (the service never writes one).", AutostartEffect, nullptr, 0},
-    {"NoReport", SettingFile::BrindlecoveIni, ValueKind::Switch, 0, "", 0, 1, "no-report",
-     nullptr, "no usage report is sent", nullptr,
-     "Send no usage report and show no vendor page (also BRINDLECOVE_VENDOR_HOST set to "
-     "nothing).", ReportEffect, nullptr, 0},
+     .unreadableMeans = "DRY RUN: no reset goes out", .unreadableNumber = 1},
+    {.key = "MaxRestartsPerDay", .kind = ValueKind::Count, .max = 1000,
+     .option = "max-restarts-per-day", .valueName = "N",
+     .meaning = "restarts asked by checks or the schedule allowed within 24 hours",
+     .defaultNote = "no limit", .effect = BudgetEffect},
+    {.key = "GracefulRebootSeconds", .kind = ValueKind::Count, .max = 3600,
+     .option = "graceful-reboot-seconds", .valueName = "S",
+     .meaning = "on a failed check or the schedule, ask systemd-logind to reboot first and reset "
+                "only if the PC still runs this many seconds later",
+     .defaultNote = "off", .effect = GracefulEffect},
+    {.key = "NoAutostart", .kind = ValueKind::Switch, .option = "no-autostart",
+     .meaning = "no autostart entry is written",
+     .optionHelp = "Write no autostart entry (the service never writes one).",
+     .effect = AutostartEffect},
+    {.key = "NoReport", .kind = ValueKind::Switch, .option = "no-report",
+     .meaning = "no usage report is sent",
+     .optionHelp = "Send no usage report and show no vendor page (also BRINDLECOVE_VENDOR_HOST "
+                   "set to nothing).",
+     .effect = ReportEffect},
 }};
 // clang-format on
 

@@ -27,30 +27,30 @@ struct SettingValue {
 };
 
 struct SettingRow {
-    const char* key;
-    SettingFile file;
-    ValueKind kind;
-    int defaultNumber;       // a switch's or a count's
-    const char* defaultText; // a text's
-    // A count's range; a text's longest length in characters (0: any).
-    int min;
-    int max;
+    const char* key = nullptr;
+    SettingFile file = SettingFile::BrindlecoveIni;
+    ValueKind kind = ValueKind::Switch;
+    int defaultNumber = 0;        // a switch's or a count's
+    const char* defaultText = ""; // a text's
+    // A count's range; a text's longest length in characters (0: any). A switch needs none.
+    int min = 0;
+    int max = 0;
     // The command-line option without "--", which beats the file; nullptr: none.
-    const char* option;
+    const char* option = nullptr;
     // What the option of a count or a text takes, in --help and the documentation.
-    const char* valueName;
+    const char* valueName = nullptr;
     // What the setting does, in lower case, for --help, the man pages and README.
-    const char* meaning;
+    const char* meaning = "";
     // What the default means, where it is more than its value ("no limit"); nullptr: nothing.
-    const char* defaultNote;
+    const char* defaultNote = nullptr;
     // --help's own words for an option that does more than set the value; nullptr: the meaning.
-    const char* optionHelp;
+    const char* optionHelp = nullptr;
     // What a value does, as --check-config says it; nullptr: the value alone.
-    QString (*effect)(const SettingValue& value);
+    QString (*effect)(const SettingValue& value) = nullptr;
     // At start-up, a value that cannot be read means this value, on the safe side, and these
     // words say so; nullptr: the default applies.
-    const char* unreadableMeans;
-    int unreadableNumber;
+    const char* unreadableMeans = nullptr;
+    int unreadableNumber = 0;
 };
 
 // The brindlecove.ini rows in the table's order.

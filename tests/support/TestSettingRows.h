@@ -20,11 +20,12 @@ enum TestRow { kWatch, kRetries, kProcessName };
 
 // clang-format off
 inline const std::array<SettingRow, 3> kTestSettingRows{{
-    {"Watch", SettingFile::BrindlecoveIni, ValueKind::Switch, 1, "", 0, 1, "watch", nullptr,
-     "the process is watched", nullptr, nullptr, nullptr, nullptr, 0},
-    {"Retries", SettingFile::BrindlecoveIni, ValueKind::Count, 3, "", 1, 9, "retries", "N",
-     "failed looks in a row before the restart", nullptr, nullptr, nullptr, nullptr, 0},
-    {"ProcessName", SettingFile::BrindlecoveIni, ValueKind::Text, 0, "", 0, 15, "process-name",
-     "NAME", "the process that must run", "not watched", nullptr, ProcessNameEffect, nullptr, 0},
+    {.key = "Watch", .kind = ValueKind::Switch, .defaultNumber = 1, .option = "watch",
+     .meaning = "the process is watched"},
+    {.key = "Retries", .kind = ValueKind::Count, .defaultNumber = 3, .min = 1, .max = 9,
+     .option = "retries", .valueName = "N", .meaning = "failed looks in a row before the restart"},
+    {.key = "ProcessName", .kind = ValueKind::Text, .max = 15, .option = "process-name",
+     .valueName = "NAME", .meaning = "the process that must run", .defaultNote = "not watched",
+     .effect = ProcessNameEffect},
 }};
 // clang-format on
