@@ -89,6 +89,8 @@ private:
     };
 
     static RestartGate::Settings gateSettings(const ExtraSettings& settings);
+    // What the settings could not take as written goes to the run log, after the previous run's
+    // line while the client starts.
     void takeSettings(ExtraSettingsLoad settings);
     void writeLog(const QString& line);
     void sayDryRun();
