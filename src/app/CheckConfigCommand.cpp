@@ -1,7 +1,7 @@
 #include "app/CheckConfigCommand.h"
 
 #include "config/ConfigCheck.h"
-#include "history/ExtraSettings.h"
+#include "config/ExtraSettings.h"
 
 #include <QDir>
 
@@ -9,14 +9,20 @@ int CheckConfigCommand(const Environment& env, QTextStream& out) {
     const QString path = env.configFile.isEmpty()
                              ? QDir(env.home).filePath(QStringLiteral("config.inf"))
                              : env.configFile;
-    const ConfigCheckResult result = CheckConfigFile(path);
-    out << path << '\n' << result.report;
+    return CheckConfigCommand(path, RowsOf(SettingFile::BrindlecoveIni), ByRow(env.extraOptions),
+                              out);
+}
+
+int CheckConfigCommand(const QString& configPath, std::span<const SettingRow> iniRows,
+                       const SettingOptions& options, QTextStream& out) {
+    const ConfigCheckResult result = CheckConfigFile(configPath);
+    out << configPath << '\n' << result.report;
     if (!result.report.endsWith(QLatin1Char('\n')))
         out << '\n';
     // The settings beyond config.inf, with the command line's on top.
-    const QString extraPath = ExtraSettingsPath(path);
-    const ExtraSettingsLoad extra =
-        MergeExtraSettings(LoadExtraSettings(extraPath), env.extraOptions);
-    out << ExtraSettingsReport(extraPath, extra);
+    const QString extraPath = ExtraSettingsPath(configPath);
+    const SettingsLoad extra =
+        MergeSettingOptions(LoadSettingsFile(extraPath, iniRows), iniRows, options);
+    out << SettingsReport(extraPath, iniRows, extra);
     return result.sound && extra.problems.isEmpty() ? 0 : 1;
 }

@@ -1,8 +1,17 @@
 #pragma once
 
 #include "app/Environment.h"
+#include "config/SettingsFile.h"
+#include "config/SettingsRegistry.h"
 
 #include <QTextStream>
 
-// --check-config: what the program makes of config.inf, for standard output. The exit code.
+#include <span>
+
+// --check-config: what the program makes of config.inf and brindlecove.ini, for standard output.
+// The exit code.
 int CheckConfigCommand(const Environment& env, QTextStream& out);
+
+// The same for the given rows of brindlecove.ini and their options by the row's place.
+int CheckConfigCommand(const QString& configPath, std::span<const SettingRow> iniRows,
+                       const SettingOptions& options, QTextStream& out);

@@ -5,6 +5,7 @@
 #include "checks/AppLivenessCheck.h"
 #include "checks/HostCheck.h"
 #include "checks/VideoCardWatch.h"
+#include "config/ExtraSettings.h"
 #include "config/StartupShortcut.h"
 #include "core/Language.h"
 #include "core/RunTimeDisplay.h"
@@ -59,9 +60,14 @@ ClientApp::ClientApp(Environment env, ClientServices services, Clock clock, QObj
     connect(&timer2_, &QTimer::timeout, this, &ClientApp::Timer2Tick);
     connect(&timer3_, &QTimer::timeout, this, &ClientApp::Timer3Tick);
     buildLink();
+    // brindlecove.ini once, handed to what uses it; it can switch these on too, the command
+    // line only ever adds to it.
+    ExtraSettingsLoad extra = ReadExtraSettings(config_.filePath(), env_.extraOptions);
+    env_.noAutostart = env_.noAutostart || extra.settings.noAutostart;
+    env_.noReport = env_.noReport || extra.settings.noReport;
     // Restart safety: every reset passes its gate.
     safety_ = std::make_unique<RestartSafety>(
-        state_, runLog_, *link_, *serialPort_, config_.filePath(), env_.extraOptions, clock_,
+        state_, runLog_, *link_, *serialPort_, std::move(extra), clock_,
         [this](const QString& text, bool alarm) {
             if (view_) {
                 view_->setStatusText(text);
@@ -70,9 +76,6 @@ ClientApp::ClientApp(Environment env, ClientServices services, Clock clock, QObj
         },
         RestartSafety::Parts{std::move(services_.boot), std::move(services_.sync),
                              std::move(services_.reboot)});
-    // brindlecove.ini can switch these on too; the command line only ever adds to it.
-    env_.noAutostart = env_.noAutostart || safety_->settings().noAutostart;
-    env_.noReport = env_.noReport || safety_->settings().noReport;
     buildChecks();
     // Save ends a title capture by turning the AutoGet colour back.
     connect(&settings_, &SettingsControls::autoGetGreenChanged, this, [this](bool green) {
@@ -266,7 +269,8 @@ void ClientApp::ShutDown() {
 void ClientApp::ReloadConfig() {
     runLog_.WriteLog(Tr(state_, "重新读取设置文件", "Reading the settings file again"));
     config_.LoadConfig(ConfigFile::Load::Reload);
-    safety_->Reload();
+    // brindlecove.ini as a whole, on top of what runs.
+    safety_->Reload(ReadExtraSettings(config_.filePath(), env_.extraOptions, &safety_->settings()));
     RefreshStatus();
 }
 

@@ -1,11 +1,9 @@
 #include "app/CommandLine.h"
 
+#include "app/SettingOptions.h"
 #include "core/MonitorState.h"
 
 #include <QCommandLineParser>
-
-#include <utility>
-#include <vector>
 
 namespace {
 
@@ -57,33 +55,14 @@ CommandLine ParseCommandLine(Face face, const QStringList& arguments) {
     const QCommandLineOption noWebView(
         QStringLiteral("no-webview"),
         QStringLiteral("No web view in the window (BRINDLECOVE_NO_WEBVIEW=1)."));
-    const QCommandLineOption noAutostart(
-        QStringLiteral("no-autostart"),
-        QStringLiteral("Write no autostart entry (the service never writes one)."));
-    const QCommandLineOption noReport(
-        QStringLiteral("no-report"),
-        QStringLiteral("Send no usage report and show no vendor page (also "
-                       "BRINDLECOVE_VENDOR_HOST set to nothing)."));
     const QCommandLineOption history(
         QStringLiteral("history"),
         QStringLiteral("Print the reset history (starts, resets, ends) as a table and exit."));
-    parser.addOptions({help, version, home, serialPorts, sysfs, devfs, procfs, language,
-                       checkConfig, noAutostart, noReport, history});
-    // The restart settings of brindlecove.ini, each an option that beats the file.
-    std::vector<std::pair<ExtraSettingId, QCommandLineOption>> extraOptions;
-    for (const ExtraSettingKey& key : kExtraSettingKeys) {
-        if (key.id == ExtraSettingId::NoAutostart || key.id == ExtraSettingId::NoReport)
-            continue; // the packaging's switches, parsed on their own
-        QString description =
-            QStringLiteral("%1 (%2 in brindlecove.ini).")
-                .arg(QString::fromLatin1(key.meaning), QString::fromLatin1(key.name));
-        description[0] = description[0].toUpper();
-        QCommandLineOption option(QString::fromLatin1(key.option), description);
-        if (key.kind == ExtraSettingKind::Count)
-            option.setValueName(QStringLiteral("N"));
-        parser.addOption(option);
-        extraOptions.emplace_back(key.id, option);
-    }
+    parser.addOptions(
+        {help, version, home, serialPorts, sysfs, devfs, procfs, language, checkConfig, history});
+    // The settings of brindlecove.ini, each an option that beats the file.
+    const SettingOptionSet settingOptions(RowsOf(SettingFile::BrindlecoveIni));
+    settingOptions.addTo(parser);
     if (face == Face::Window)
         parser.addOption(noWebView);
 
@@ -138,21 +117,15 @@ CommandLine ParseCommandLine(Face face, const QStringList& arguments) {
         result.procfsRoot = parser.value(procfs);
     result.noWebView = face == Face::Window && parser.isSet(noWebView);
     result.checkConfig = parser.isSet(checkConfig);
-    result.noAutostart = parser.isSet(noAutostart);
-    result.noReport = parser.isSet(noReport);
     result.history = parser.isSet(history);
-    for (const auto& [id, option] : extraOptions) {
-        if (!parser.isSet(option))
-            continue;
-        const ExtraSettingKey& key = ExtraKey(id);
-        const QString value =
-            key.kind == ExtraSettingKind::Switch ? QStringLiteral("true") : parser.value(option);
-        if (!ParseExtraValue(key, value))
-            return fail(QStringLiteral("--%1 takes a whole number from 0 to %2, not '%3'")
-                            .arg(QLatin1String(key.option))
-                            .arg(key.max)
-                            .arg(value));
-        result.extra.insert(id, value);
-    }
+    SettingOptions given;
+    QString error;
+    if (!settingOptions.read(parser, &given, &error))
+        return fail(error);
+    for (auto it = given.cbegin(); it != given.cend(); ++it)
+        result.extra.insert(static_cast<ExtraSettingId>(it.key()), it.value());
+    // The packaging's switches also reach what is decided before brindlecove.ini is read.
+    result.noAutostart = result.extra.contains(ExtraSettingId::NoAutostart);
+    result.noReport = result.extra.contains(ExtraSettingId::NoReport);
     return result;
 }

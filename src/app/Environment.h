@@ -1,6 +1,6 @@
 #pragma once
 
-#include "history/ExtraSettings.h"
+#include "config/ExtraSettings.h"
 
 #include <QString>
 

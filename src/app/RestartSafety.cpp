@@ -14,12 +14,12 @@ constexpr char kDryRunMark[] = "DRY RUN";
 } // namespace
 
 RestartSafety::RestartSafety(MonitorState& state, RunLog& log, LinkSearch& link,
-                             const SerialPort& port, const QString& configPath,
-                             ExtraOverrides options, Clock clock, StatusSink status, Parts parts)
-    : state_(state), log_(log), link_(link), port_(port), configPath_(configPath),
-      options_(std::move(options)), clock_(std::move(clock)), status_(std::move(status)),
-      parts_(std::move(parts)), history_(QFileInfo(log.filePath()).absolutePath()) {
-    loadSettings();
+                             const SerialPort& port, ExtraSettingsLoad settings, Clock clock,
+                             StatusSink status, Parts parts)
+    : state_(state), log_(log), link_(link), port_(port), clock_(std::move(clock)),
+      status_(std::move(status)), parts_(std::move(parts)),
+      history_(QFileInfo(log.filePath()).absolutePath()) {
+    takeSettings(std::move(settings));
     recorder_ = std::make_unique<HistoryRecorder>(history_, *parts_.boot, clock_,
                                                   [this](const QString& line) { writeLog(line); });
     gate_ = std::make_unique<RestartGate>(
@@ -43,9 +43,8 @@ RestartGate::Settings RestartSafety::gateSettings(const ExtraSettings& settings)
     return {settings.dryRun, settings.maxRestartsPerDay, settings.gracefulRebootSeconds};
 }
 
-void RestartSafety::loadSettings(const ExtraSettings* running) {
-    load_ =
-        MergeExtraSettings(LoadExtraSettings(ExtraSettingsPath(configPath_), running), options_);
+void RestartSafety::takeSettings(ExtraSettingsLoad settings) {
+    load_ = std::move(settings);
     for (const QString& problem : load_.problems)
         writeLog(problem);
 }
@@ -84,10 +83,9 @@ void RestartSafety::Tick() {
     gate_->Tick();
 }
 
-void RestartSafety::Reload() {
-    const ExtraSettings running = load_.settings;
-    const bool wasDry = running.dryRun;
-    loadSettings(&running);
+void RestartSafety::Reload(ExtraSettingsLoad settings) {
+    const bool wasDry = load_.settings.dryRun;
+    takeSettings(std::move(settings));
     gate_->setSettings(gateSettings(load_.settings));
     if (wasDry == load_.settings.dryRun)
         return;

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "config/ExtraSettings.h"
 #include "core/MonitorState.h"
 #include "core/ResetSender.h"
 #include "core/RunLog.h"
-#include "history/ExtraSettings.h"
 #include "history/HistoryRecorder.h"
 #include "history/ResetHistory.h"
 #include "history/RestartGate.h"
@@ -37,11 +37,11 @@ public:
         std::unique_ptr<platform::GracefulReboot> reboot;
     };
 
-    // The history goes beside RunLog.txt, brindlecove.ini is read beside config.inf, the options
-    // beat the file. `link` sends the byte once the gate lets it.
+    // The history goes beside RunLog.txt; `settings` are brindlecove.ini's as the client read them
+    // (what they could not give is said after the previous run's line). `link` sends the byte
+    // once the gate lets it.
     RestartSafety(MonitorState& state, RunLog& log, LinkSearch& link, const SerialPort& port,
-                  const QString& configPath, ExtraOverrides options, Clock clock, StatusSink status,
-                  Parts parts);
+                  ExtraSettingsLoad settings, Clock clock, StatusSink status, Parts parts);
     ~RestartSafety();
 
     // Right after the first log line: how the previous run ended, what brindlecove.ini could not
@@ -51,9 +51,9 @@ public:
     void End();
     // Timer2: the heartbeat, a graceful reboot's time, the budget freeing itself.
     void Tick();
-    // brindlecove.ini read again with config.inf (SIGHUP); a setting it cannot read keeps its
-    // running value.
-    void Reload();
+    // brindlecove.ini read again with config.inf (SIGHUP), read with the running settings: a
+    // setting it cannot read keeps its running value.
+    void Reload(ExtraSettingsLoad settings);
 
     // A failed check asks for the restart; a host check started by the Test button is recorded
     // as asked by the button.
@@ -89,8 +89,9 @@ private:
     };
 
     static RestartGate::Settings gateSettings(const ExtraSettings& settings);
-    // A reload passes the running settings: what the file cannot give keeps its running value.
-    void loadSettings(const ExtraSettings* running = nullptr);
+    // What the settings could not take as written goes to the run log, after the previous run's
+    // line while the client starts.
+    void takeSettings(ExtraSettingsLoad settings);
     void writeLog(const QString& line);
     void sayDryRun();
     void tickAsked();
@@ -104,8 +105,6 @@ private:
     RunLog& log_;
     LinkSearch& link_;
     const SerialPort& port_;
-    QString configPath_;
-    ExtraOverrides options_;
     Clock clock_;
     StatusSink status_;
     Parts parts_;

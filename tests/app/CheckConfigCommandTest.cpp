@@ -1,6 +1,7 @@
 #include "app/CheckConfigCommand.h"
 #include "support/ConfigExamples.h"
 #include "support/TempHome.h"
+#include "support/TestSettingRows.h"
 
 #include <gtest/gtest.h>
 
@@ -64,3 +65,37 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
+
+// A text setting of brindlecove.ini, as a new check's row would bring it: quoted, with where it
+// came from and what it does; a value that is none is said and makes the file unsound.
+TEST(CheckConfigText, SaysTheTextSettingAndWhereItCameFrom) {
+    TempHome home;
+    home.write(QStringLiteral("config.inf"), kFirstStartConfig);
+    home.write(QStringLiteral("brindlecove.ini"), "ProcessName=xmrig\nRetries=12\n");
+    const auto run = [&home](const SettingOptions& options, QString* text) {
+        QTextStream out(text);
+        const int code = CheckConfigCommand(home.file(QStringLiteral("config.inf")),
+                                            kTestSettingRows, options, out);
+        out.flush();
+        return code;
+    };
+    QString fromFile;
+    EXPECT_EQ(run({}, &fromFile), 1);
+    EXPECT_TRUE(fromFile.endsWith(home.file(QStringLiteral("brindlecove.ini")) +
+                                  QStringLiteral("\n"
+                                                 "Watch=true (default)\n"
+                                                 "Retries=3 (cannot be read)\n"
+                                                 "ProcessName=\"xmrig\" (from the file): \"xmrig\" "
+                                                 "must run\n"
+                                                 "  brindlecove.ini: Retries=12 is not a whole "
+                                                 "number from 1 to 9; the default 3 applies\n")))
+        << fromFile.toStdString();
+
+    home.write(QStringLiteral("brindlecove.ini"), "ProcessName=xmrig\n");
+    QString fromOption;
+    EXPECT_EQ(run({{kProcessName, QStringLiteral("t-rex")}}, &fromOption), 0)
+        << fromOption.toStdString();
+    EXPECT_TRUE(fromOption.contains(
+        QStringLiteral("ProcessName=\"t-rex\" (from --process-name): \"t-rex\" must run\n")))
+        << fromOption.toStdString();
+}

@@ -1,4 +1,4 @@
-#include "history/ExtraSettings.h"
+#include "config/ExtraSettings.h"
 #include "support/TempHome.h"
 
 #include <QDir>

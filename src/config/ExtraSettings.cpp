@@ -1,0 +1,108 @@
+#include "config/ExtraSettings.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+int ExtraSettings::value(ExtraSettingId id) const {
+    switch (id) {
+    case ExtraSettingId::DryRun:
+        return dryRun;
+    case ExtraSettingId::MaxRestartsPerDay:
+        return maxRestartsPerDay;
+    case ExtraSettingId::GracefulRebootSeconds:
+        return gracefulRebootSeconds;
+    case ExtraSettingId::NoAutostart:
+        return noAutostart;
+    case ExtraSettingId::NoReport:
+        return noReport;
+    }
+    return 0;
+}
+
+void ExtraSettings::setValue(ExtraSettingId id, int value) {
+    switch (id) {
+    case ExtraSettingId::DryRun:
+        dryRun = value != 0;
+        break;
+    case ExtraSettingId::MaxRestartsPerDay:
+        maxRestartsPerDay = value;
+        break;
+    case ExtraSettingId::GracefulRebootSeconds:
+        gracefulRebootSeconds = value;
+        break;
+    case ExtraSettingId::NoAutostart:
+        noAutostart = value != 0;
+        break;
+    case ExtraSettingId::NoReport:
+        noReport = value != 0;
+        break;
+    }
+}
+
+ExtraSettings ExtraSettings::FromValues(const std::vector<SettingValue>& values) {
+    ExtraSettings settings;
+    for (int at = 0; at < kExtraSettingCount && at < static_cast<int>(values.size()); ++at)
+        settings.setValue(static_cast<ExtraSettingId>(at), values[at].number);
+    return settings;
+}
+
+std::vector<SettingValue> ExtraSettings::values() const {
+    std::vector<SettingValue> values;
+    for (int at = 0; at < kExtraSettingCount; ++at)
+        values.emplace_back(value(static_cast<ExtraSettingId>(at)));
+    return values;
+}
+
+ExtraSettingsLoad ExtraSettingsLoad::From(const SettingsLoad& load) {
+    ExtraSettingsLoad extra;
+    extra.settings = ExtraSettings::FromValues(load.values);
+    for (std::size_t at = 0; at < extra.source.size() && at < load.source.size(); ++at)
+        extra.source[at] = load.source[at];
+    extra.problems = load.problems;
+    return extra;
+}
+
+SettingsLoad ExtraSettingsLoad::rows() const {
+    return {settings.values(), {source.cbegin(), source.cend()}, problems};
+}
+
+QString ExtraSettingsPath(const QString& configPath) {
+    return QFileInfo(configPath)
+        .absoluteDir()
+        .filePath(QString::fromLatin1(kExtraSettingsFileName));
+}
+
+std::optional<int> ParseExtraValue(const SettingRow& key, const QString& text) {
+    const std::optional<SettingValue> value = ParseSettingValue(key, text);
+    if (!value || key.kind == ValueKind::Text)
+        return std::nullopt;
+    return value->number;
+}
+
+ExtraSettingsLoad LoadExtraSettings(const QString& path, const ExtraSettings* running) {
+    const std::vector<SettingValue> runningValues =
+        running ? running->values() : std::vector<SettingValue>{};
+    return ExtraSettingsLoad::From(LoadSettingsFile(path, RowsOf(SettingFile::BrindlecoveIni),
+                                                    running ? &runningValues : nullptr));
+}
+
+SettingOptions ByRow(const ExtraOverrides& options) {
+    SettingOptions byRow;
+    for (auto it = options.cbegin(); it != options.cend(); ++it)
+        byRow.insert(static_cast<int>(it.key()), it.value());
+    return byRow;
+}
+
+ExtraSettingsLoad MergeExtraSettings(ExtraSettingsLoad fromFile, const ExtraOverrides& options) {
+    return ExtraSettingsLoad::From(
+        MergeSettingOptions(fromFile.rows(), RowsOf(SettingFile::BrindlecoveIni), ByRow(options)));
+}
+
+ExtraSettingsLoad ReadExtraSettings(const QString& configPath, const ExtraOverrides& options,
+                                    const ExtraSettings* running) {
+    return MergeExtraSettings(LoadExtraSettings(ExtraSettingsPath(configPath), running), options);
+}
+
+QString ExtraSettingsReport(const QString& path, const ExtraSettingsLoad& load) {
+    return SettingsReport(path, RowsOf(SettingFile::BrindlecoveIni), load.rows());
+}

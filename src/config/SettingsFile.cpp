@@ -1,0 +1,266 @@
+#include "config/SettingsFile.h"
+
+#include <QFileInfo>
+#include <QSettings>
+#include <QStringDecoder>
+
+#include <algorithm>
+#include <optional>
+
+namespace {
+
+QString KeyName(const SettingRow& row) {
+    return QString::fromLatin1(row.key);
+}
+
+// A file of a few settings is a few hundred bytes.
+constexpr qint64 kMaxFileBytes = 64 * 1024;
+
+const char* KindWord(ValueKind kind) {
+    switch (kind) {
+    case ValueKind::Switch:
+        return "a switch";
+    case ValueKind::Count:
+        return "a count";
+    case ValueKind::Text:
+        return "a text";
+    }
+    return "a value";
+}
+
+// A value as the run log and the report show it: a text in quotes, so that an empty one shows.
+QString Shown(const SettingRow& row, const SettingValue& value) {
+    return row.kind == ValueKind::Text ? u'"' + SettingValueText(row, value) + u'"'
+                                       : SettingValueText(row, value);
+}
+
+// What happens to a setting that cannot be read: at start-up its safe value or the default, on
+// a reload the running value.
+QString Fallback(const SettingRow& row, const SettingValue* running) {
+    if (running)
+        return QStringLiteral("the running value %1 is kept").arg(Shown(row, *running));
+    if (row.unreadableMeans)
+        return QString::fromUtf8(row.unreadableMeans);
+    return QStringLiteral("the default %1 applies").arg(Shown(row, DefaultValue(row)));
+}
+
+SettingValue FallbackValue(const SettingRow& row, const SettingValue* running) {
+    if (running)
+        return *running;
+    return row.unreadableMeans ? SettingValue(row.unreadableNumber) : DefaultValue(row);
+}
+
+// Reads a file for the rows; keeps the running values at hand by the row's place.
+class Reader {
+public:
+    Reader(std::span<const SettingRow> rows, const std::vector<SettingValue>* running)
+        : rows_(rows), running_(running) {
+        load_ = DefaultSettings(rows);
+    }
+
+    const SettingValue* running(std::size_t at) const {
+        return running_ && at < running_->size() ? &(*running_)[at] : nullptr;
+    }
+
+    void unreadable(std::size_t at) {
+        load_.values[at] = FallbackValue(rows_[at], running(at));
+        load_.source[at] = SettingSource::Unreadable;
+    }
+
+    std::optional<std::size_t> named(const QString& name, Qt::CaseSensitivity sensitivity) const {
+        for (std::size_t at = 0; at < rows_.size(); ++at)
+            if (name.compare(QLatin1String(rows_[at].key), sensitivity) == 0)
+                return at;
+        return std::nullopt;
+    }
+
+    // A key that means a safe-side row but is not written so: another case, a section, a
+    // byte-order mark.
+    std::optional<std::size_t> namesGuardedOtherwise(const QString& name) const {
+        const QString last = name.section(u'/', -1).remove(QChar(0xFEFF)).trimmed();
+        for (std::size_t at = 0; at < rows_.size(); ++at)
+            if (rows_[at].unreadableMeans && name != QLatin1String(rows_[at].key) &&
+                last.compare(QLatin1String(rows_[at].key), Qt::CaseInsensitive) == 0)
+                return at;
+        return std::nullopt;
+    }
+
+    SettingsLoad read(const QString& path);
+
+private:
+    std::span<const SettingRow> rows_;
+    const std::vector<SettingValue>* running_;
+    SettingsLoad load_;
+};
+
+// Why the file cannot be read as settings, or nothing.
+QString FileProblem(const QString& path, const QFileInfo& info) {
+    if (!info.isFile())
+        return QStringLiteral("not a regular file");
+    if (info.size() > kMaxFileBytes)
+        return QStringLiteral("%1 bytes, more than such a file holds").arg(info.size());
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return file.errorString();
+    const QByteArray bytes = file.read(kMaxFileBytes + 1);
+    if (bytes.size() > kMaxFileBytes)
+        return QStringLiteral("more than %1 bytes").arg(kMaxFileBytes);
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    const QString text = utf8.decode(bytes);
+    if (bytes.contains('\0') || utf8.hasError())
+        return QStringLiteral("not UTF-8 text");
+    // QSettings passes over a line it cannot read; a "DryRun" alone must not go unnoticed.
+    const QStringList lines = text.split(u'\n');
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString line = lines[i].trimmed();
+        if (!line.isEmpty() && !line.startsWith(u';') && !line.startsWith(u'#') &&
+            !line.startsWith(u'[') && !line.contains(u'='))
+            return QStringLiteral("line %1 is neither a key=value, a [section] nor a comment")
+                .arg(i + 1);
+    }
+    return {};
+}
+
+SettingsLoad Reader::read(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return load_;
+    const QString fileName = info.fileName();
+    const QString where = fileName + QStringLiteral(": ");
+    QString problem = FileProblem(path, info);
+    std::optional<QSettings> file;
+    if (problem.isEmpty()) {
+        file.emplace(path, QSettings::IniFormat);
+        if (file->status() != QSettings::NoError)
+            problem = QStringLiteral("not an INI file");
+    }
+    if (!problem.isEmpty()) {
+        const auto guarded = std::find_if(rows_.begin(), rows_.end(), [](const SettingRow& row) {
+            return row.unreadableMeans != nullptr;
+        });
+        for (std::size_t at = 0; at < rows_.size(); ++at)
+            unreadable(at);
+        load_.problems << QStringLiteral("Cannot read %1: %2; ").arg(fileName, problem) +
+                              (running_ ? QStringLiteral("the running settings are kept")
+                               : guarded != rows_.end()
+                                   ? QString::fromUtf8(guarded->unreadableMeans) +
+                                         QStringLiteral(", the other settings take their defaults")
+                                   : QStringLiteral("the settings take their defaults"));
+        return load_;
+    }
+    const QStringList names = file->allKeys();
+    for (const QString& name : names) {
+        // Keys before any section are QSettings' "General" ones.
+        const std::optional<std::size_t> at = named(name, Qt::CaseSensitive);
+        if (!at) {
+            if (const auto guarded = namesGuardedOtherwise(name)) {
+                unreadable(*guarded);
+                load_.problems << QStringLiteral("Cannot read %1 in %2: the key is written "
+                                                 "\"%3\"; %4")
+                                      .arg(KeyName(rows_[*guarded]), fileName, name,
+                                           Fallback(rows_[*guarded], running(*guarded)));
+            } else if (const auto near = named(name, Qt::CaseInsensitive)) {
+                load_.problems << where + QStringLiteral("\"%1\" is not \"%2\" (case matters), "
+                                                         "ignored")
+                                              .arg(name, KeyName(rows_[*near]));
+            } else {
+                load_.problems << where + QStringLiteral("unknown key \"%1\", ignored").arg(name);
+            }
+            continue;
+        }
+        const SettingRow& row = rows_[*at];
+        // A comma makes QSettings read a list: take the text as the user wrote it.
+        const QVariant raw = file->value(name);
+        const QString text = raw.typeId() == QMetaType::QStringList
+                                 ? raw.toStringList().join(QLatin1String(","))
+                                 : raw.toString();
+        const std::optional<SettingValue> value = ParseSettingValue(row, text);
+        if (!value) {
+            unreadable(*at);
+            if (row.unreadableMeans)
+                load_.problems << QStringLiteral("Cannot read %1=%2 in %3: %4 is %5; %6")
+                                      .arg(KeyName(row), text, fileName,
+                                           QLatin1String(KindWord(row.kind)), ExpectedValue(row),
+                                           Fallback(row, running(*at)));
+            else
+                load_.problems << where + QStringLiteral("%1=%2 is not %3; %4")
+                                              .arg(KeyName(row), text, ExpectedValue(row),
+                                                   Fallback(row, running(*at)));
+            continue;
+        }
+        load_.values[*at] = *value;
+        load_.source[*at] = SettingSource::File;
+    }
+    // What another key named a safe-side row could not give stays so where it is set as well.
+    for (const QString& name : names)
+        if (const auto guarded = namesGuardedOtherwise(name))
+            if (load_.source[*guarded] == SettingSource::File)
+                unreadable(*guarded);
+    return load_;
+}
+
+} // namespace
+
+SettingsLoad DefaultSettings(std::span<const SettingRow> rows) {
+    SettingsLoad load;
+    for (const SettingRow& row : rows)
+        load.values.push_back(DefaultValue(row));
+    load.source.assign(rows.size(), SettingSource::Default);
+    return load;
+}
+
+SettingsLoad LoadSettingsFile(const QString& path, std::span<const SettingRow> rows,
+                              const std::vector<SettingValue>* running) {
+    return Reader(rows, running).read(path);
+}
+
+SettingsLoad MergeSettingOptions(SettingsLoad fromFile, std::span<const SettingRow> rows,
+                                 const SettingOptions& options) {
+    if (fromFile.values.size() != rows.size()) {
+        QStringList problems = std::move(fromFile.problems);
+        fromFile = DefaultSettings(rows);
+        fromFile.problems = std::move(problems);
+    }
+    for (auto it = options.cbegin(); it != options.cend(); ++it) {
+        if (it.key() < 0 || static_cast<std::size_t>(it.key()) >= rows.size())
+            continue;
+        const SettingRow& row = rows[static_cast<std::size_t>(it.key())];
+        const std::optional<SettingValue> value = ParseSettingValue(row, it.value());
+        if (!value) {
+            fromFile.problems << QStringLiteral("--%1 %2 is not %3; ignored")
+                                     .arg(QLatin1String(row.option), it.value(),
+                                          ExpectedValue(row));
+            continue;
+        }
+        fromFile.values[static_cast<std::size_t>(it.key())] = *value;
+        fromFile.source[static_cast<std::size_t>(it.key())] = SettingSource::CommandLine;
+    }
+    return fromFile;
+}
+
+QString SettingsReport(const QString& path, std::span<const SettingRow> rows,
+                       const SettingsLoad& load) {
+    const SettingsLoad shown =
+        load.values.size() == rows.size() ? load : MergeSettingOptions(load, rows, {});
+    QString report = path;
+    report += QFileInfo::exists(path) ? QStringLiteral("\n")
+                                      : QStringLiteral(" (not found: the defaults apply)\n");
+    for (std::size_t at = 0; at < rows.size(); ++at) {
+        const SettingRow& row = rows[at];
+        const SettingValue& value = shown.values[at];
+        const SettingSource source = shown.source[at];
+        const QString from = source == SettingSource::File ? QStringLiteral("from the file")
+                             : source == SettingSource::CommandLine
+                                 ? QStringLiteral("from --%1").arg(QLatin1String(row.option))
+                             : source == SettingSource::Unreadable
+                                 ? QStringLiteral("cannot be read")
+                                 : QStringLiteral("default");
+        report += KeyName(row) + u'=' + Shown(row, value) + QStringLiteral(" (") + from + u')';
+        if (row.effect)
+            report += QStringLiteral(": ") + row.effect(value);
+        report += u'\n';
+    }
+    for (const QString& problem : shown.problems)
+        report += QStringLiteral("  ") + problem + u'\n';
+    return report;
+}

@@ -1,0 +1,211 @@
+#include "config/SettingsRegistry.h"
+
+#include "config/SettingKeys.h"
+
+#include <array>
+#include <utility>
+
+namespace {
+
+constexpr int ParseDecimal(const char* text) {
+    int number = 0;
+    for (; *text >= '0' && *text <= '9'; ++text)
+        number = number * 10 + (*text - '0');
+    return number;
+}
+
+// config.inf's rows take their key, kind, default and range from the file's own list of keys.
+constexpr SettingRow ConfigRow(SettingId id, const char* valueName, const char* meaning,
+                               const char* defaultNote) {
+    const SettingKey& key = Key(id);
+    const ValueKind kind = key.kind == SettingKind::Text    ? ValueKind::Text
+                           : key.kind == SettingKind::Check ? ValueKind::Switch
+                                                            : ValueKind::Count;
+    return {.key = key.name,
+            .file = SettingFile::ConfigInf,
+            .kind = kind,
+            .defaultNumber = kind == ValueKind::Text ? 0 : ParseDecimal(key.defaultText),
+            .defaultText = kind == ValueKind::Text ? key.defaultText : "",
+            .min = key.min,
+            .max = key.max,
+            .valueName = valueName,
+            .meaning = meaning,
+            .defaultNote = defaultNote};
+}
+
+QString DryRunEffect(const SettingValue& value) {
+    return value.number ? QStringLiteral("DRY RUN: no reset goes out, the run log says what would "
+                                         "have restarted the PC")
+                        : QStringLiteral("resets go out");
+}
+
+QString BudgetEffect(const SettingValue& value) {
+    return value.number ? QStringLiteral("at most %1 restarts by checks or the schedule within 24 "
+                                         "hours, further ones held back")
+                              .arg(value.number)
+                        : QStringLiteral("no limit on restarts");
+}
+
+QString GracefulEffect(const SettingValue& value) {
+    return value.number ? QStringLiteral("systemd-logind is asked to reboot first, the reset "
+                                         "follows %1 s later if the PC still runs")
+                              .arg(value.number)
+                        : QStringLiteral("the reset goes out at once");
+}
+
+QString AutostartEffect(const SettingValue& value) {
+    return value.number ? QStringLiteral("no autostart entry")
+                        : QStringLiteral("autostart entry kept");
+}
+
+QString ReportEffect(const SettingValue& value) {
+    return value.number ? QStringLiteral("no usage report") : QStringLiteral("usage report sent");
+}
+
+// clang-format off
+const std::array<SettingRow, kSettingCount + kExtraSettingCount> kRows{{
+    ConfigRow(SettingId::Timeout, "S",
+              "seconds without a feed after which the board resets the PC", nullptr),
+    ConfigRow(SettingId::TimedRestartDays, "N",
+              "days of supervision until the scheduled restart; 0 = off", nullptr),
+    ConfigRow(SettingId::HttpName, "HOST",
+              "the host name that must resolve", "not watched"),
+    ConfigRow(SettingId::AppName, "TITLE",
+              "the whole title of the window that must answer", "not watched"),
+    ConfigRow(SettingId::VideoCardMonitor, nullptr,
+              "the number of video cards must not fall", nullptr),
+    ConfigRow(SettingId::Minimize, nullptr, "the window starts minimised", nullptr),
+
+    {.key = "DryRun", .kind = ValueKind::Switch, .option = "dry-run",
+     .meaning = "everything runs, but no reset goes out: the run log says what would have "
+                "restarted the PC",
+     .effect = DryRunEffect,
+     // Real resets only when the file says so.
+     .unreadableMeans = "DRY RUN: no reset goes out", .unreadableNumber = 1},
+    {.key = "MaxRestartsPerDay", .kind = ValueKind::Count, .max = 1000,
+     .option = "max-restarts-per-day", .valueName = "N",
+     .meaning = "restarts asked by checks or the schedule allowed within 24 hours",
+     .defaultNote = "no limit", .effect = BudgetEffect},
+    {.key = "GracefulRebootSeconds", .kind = ValueKind::Count, .max = 3600,
+     .option = "graceful-reboot-seconds", .valueName = "S",
+     .meaning = "on a failed check or the schedule, ask systemd-logind to reboot first and reset "
+                "only if the PC still runs this many seconds later",
+     .defaultNote = "off", .effect = GracefulEffect},
+    {.key = "NoAutostart", .kind = ValueKind::Switch, .option = "no-autostart",
+     .meaning = "no autostart entry is written",
+     .optionHelp = "Write no autostart entry (the service never writes one).",
+     .effect = AutostartEffect},
+    {.key = "NoReport", .kind = ValueKind::Switch, .option = "no-report",
+     .meaning = "no usage report is sent",
+     .optionHelp = "Send no usage report and show no vendor page (also BRINDLECOVE_VENDOR_HOST "
+                   "set to nothing).",
+     .effect = ReportEffect},
+}};
+// clang-format on
+
+// The spellings of a switch, any case.
+constexpr std::array<std::pair<const char*, int>, 8> kSwitchWords{{
+    {"true", 1},
+    {"yes", 1},
+    {"on", 1},
+    {"1", 1},
+    {"false", 0},
+    {"no", 0},
+    {"off", 0},
+    {"0", 0},
+}};
+
+bool OnOneLine(const QString& text) {
+    for (const QChar c : text)
+        if (c.category() == QChar::Other_Control)
+            return false;
+    return true;
+}
+
+} // namespace
+
+std::span<const SettingRow> SettingRows() {
+    return kRows;
+}
+
+std::span<const SettingRow> RowsOf(SettingFile file) {
+    const std::span<const SettingRow> rows = kRows;
+    return file == SettingFile::ConfigInf ? rows.first(kSettingCount) : rows.subspan(kSettingCount);
+}
+
+const SettingRow& ExtraKey(ExtraSettingId id) {
+    return kRows[kSettingCount + static_cast<std::size_t>(id)];
+}
+
+SettingValue DefaultValue(const SettingRow& row) {
+    if (row.kind == ValueKind::Text)
+        return QString::fromUtf8(row.defaultText);
+    return row.defaultNumber;
+}
+
+std::optional<SettingValue> ParseSettingValue(const SettingRow& row, const QString& text) {
+    const QString value = text.trimmed();
+    switch (row.kind) {
+    case ValueKind::Switch:
+        for (const auto& [word, on] : kSwitchWords)
+            if (value.compare(QLatin1String(word), Qt::CaseInsensitive) == 0)
+                return on;
+        return std::nullopt;
+    case ValueKind::Count: {
+        bool ok = false;
+        const int number = value.toInt(&ok);
+        if (!ok || number < row.min || number > row.max)
+            return std::nullopt;
+        return number;
+    }
+    case ValueKind::Text:
+        if ((row.max > 0 && value.size() > row.max) || !OnOneLine(value))
+            return std::nullopt;
+        return value;
+    }
+    return std::nullopt;
+}
+
+QString SettingValueText(const SettingRow& row, const SettingValue& value) {
+    switch (row.kind) {
+    case ValueKind::Switch:
+        // config.inf writes its check boxes as 0 and 1.
+        if (row.file == SettingFile::ConfigInf)
+            return QString::number(value.number);
+        return value.number ? QStringLiteral("true") : QStringLiteral("false");
+    case ValueKind::Count:
+        return QString::number(value.number);
+    case ValueKind::Text:
+        return value.text;
+    }
+    return {};
+}
+
+QString ExpectedValue(const SettingRow& row) {
+    switch (row.kind) {
+    case ValueKind::Switch:
+        return QStringLiteral("true/false, yes/no, on/off or 1/0");
+    case ValueKind::Count:
+        return QStringLiteral("a whole number from %1 to %2").arg(row.min).arg(row.max);
+    case ValueKind::Text:
+        return row.max > 0
+                   ? QStringLiteral("a text on one line of at most %1 characters").arg(row.max)
+                   : QStringLiteral("a text on one line");
+    }
+    return {};
+}
+
+QString DefaultShown(const SettingRow& row) {
+    const SettingValue value = DefaultValue(row);
+    return row.kind == ValueKind::Text && value.text.isEmpty() ? QStringLiteral("empty")
+                                                               : SettingValueText(row, value);
+}
+
+QString OptionShown(const SettingRow& row) {
+    if (!row.option)
+        return {};
+    QString shown = QStringLiteral("--") + QString::fromLatin1(row.option);
+    if (row.kind != ValueKind::Switch && row.valueName)
+        shown += u' ' + QString::fromLatin1(row.valueName);
+    return shown;
+}
