@@ -22,6 +22,15 @@ struct HostCheckFixture : ::testing::Test {
     MemoryLogBox box;
     RunLog log{state, box, home.file("RunLog.txt")};
     int restarts = 0;
+    std::vector<event::ResetReason> asked;
+
+    // Counts the restarts the check asks for.
+    void Listen(HostCheck& check) {
+        check.Connect({{}, [this](const event::ResetReason& reason) {
+                           ++restarts;
+                           asked.push_back(reason);
+                       }});
+    }
 
     void Run(HostCheck& check, const char* host, std::uint8_t logFlag) {
         state.HttpName = QString::fromUtf8(host);
@@ -33,7 +42,8 @@ struct HostCheckFixture : ::testing::Test {
 
 struct WithSystemResolver : HostCheckFixture {
     platform::QtHostResolver resolver;
-    HostCheck check{state, log, resolver, [this] { ++restarts; }};
+    HostCheck check{state, log, resolver};
+    WithSystemResolver() { Listen(check); }
 };
 
 struct Step {
@@ -190,8 +200,8 @@ public:
 
 TEST_F(HostCheckFixture, StalledLookupCountsAsAFailureAtTheLimitAndItsLateAnswerIsIgnored) {
     HeldResolver resolver;
-    HostCheck check(
-        state, log, resolver, [this] { ++restarts; }, 200ms);
+    HostCheck check(state, log, resolver, 200ms);
+    Listen(check);
     state.HttpName = QStringLiteral("slow.example");
     state.LinkFailCount = 1;
     bool done = false;
@@ -210,8 +220,8 @@ TEST_F(HostCheckFixture, StalledLookupCountsAsAFailureAtTheLimitAndItsLateAnswer
 
 TEST_F(HostCheckFixture, AnswerWithinTheLimitIsTaken) {
     HeldResolver resolver;
-    HostCheck check(
-        state, log, resolver, [this] { ++restarts; }, 10s);
+    HostCheck check(state, log, resolver, 10s);
+    Listen(check);
     state.HttpName = QStringLiteral("pool.example");
     state.State = StateHostLost;
     bool done = false;

@@ -26,7 +26,7 @@ struct VideoWatchFixture : ::testing::Test {
     MonitorState state;
     MemoryLogBox box;
     RunLog log{state, box, home.file("RunLog.txt")};
-    VideoCardWatch watch{state, log, controllers};
+    VideoCardWatch watch{state, log, controllers, [] { return true; }};
 
     void AddRig() {
         sysfs.AddDevice(0x00, 0x060000, 0x8086, 0x1237); // host bridge: not a video controller
