@@ -125,6 +125,7 @@ void ClientApp::buildLink() {
 
 void ClientApp::buildChecks() {
     EndProgram = [] { platform::EndProcessNow(0); };
+    // The checks log their own lines; their outcome events have no listener here yet.
     checks_ = std::make_unique<CheckList>(Check::Sinks{
         {}, [this](const event::ResetReason& reason) { safety_->RestartAsked(reason); }});
     // The checks, in the order the tick runs them when several are due.

@@ -5,11 +5,3 @@ void CheckList::add(std::unique_ptr<Check> check) {
     scheduled_.push_back(check.get());
     checks_.push_back(std::move(check));
 }
-
-Check* CheckList::Find(const QString& id) const {
-    for (const auto& check : checks_) {
-        if (check->id() == id)
-            return check.get();
-    }
-    return nullptr;
-}

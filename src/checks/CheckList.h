@@ -18,8 +18,6 @@ public:
     }
     // The listed checks as the tick reads them; it grows as checks are added.
     const std::vector<ScheduledCheck*>& scheduled() const { return scheduled_; }
-    // The check with this id, or null.
-    Check* Find(const QString& id) const;
 
 private:
     void add(std::unique_ptr<Check> check);
