@@ -74,9 +74,9 @@ int RunClient(int argc, char** argv) {
     const std::int64_t ownProcess = qEnvironmentVariableIntValue("BRINDLECOVE_SOAK_TAKE_OWN") == 1
                                         ? -1
                                         : QCoreApplication::applicationPid();
-    AppLivenessCheck check(
-        state, log, windows, [&] { ++failed; }, QStringLiteral("/proc"),
-        AppLivenessCheck::kAnswerLimit, ownProcess);
+    AppLivenessCheck check(state, log, windows, AppLivenessCheck::Watching{},
+                           QStringLiteral("/proc"), AppLivenessCheck::kAnswerLimit, ownProcess);
+    check.Connect({{}, [&](const event::ResetReason&) { ++failed; }});
     state.AppName = appName;
     for (int i = 0; i < checks; ++i) {
         bool over = false;

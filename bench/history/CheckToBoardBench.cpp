@@ -65,7 +65,8 @@ int main(int argc, char** argv) {
     // Each run a minute later, so that the gate writes every run's record instead of taking it for
     // the same failure again.
     qint64 shift = 0;
-    ClientApp app(env, LinuxClientServices(env), [&shift] { return QDateTime::currentDateTime().addSecs(shift); });
+    ClientApp app(env, LinuxClientServices(env),
+                  [&shift] { return QDateTime::currentDateTime().addSecs(shift); });
     app.EndProgram = [] {};
     app.StartUp();
     for (int tick = 0; tick < 400 && !app.tmrComm().isActive(); ++tick) {
@@ -98,9 +99,9 @@ int main(int argc, char** argv) {
             return std::fprintf(stderr, "no reset byte without the gate\n"), 1;
         bare.push_back(clock.nsecsElapsed() / 1e6);
 
-        app.state().State = StateHostLost;
         clock.start();
-        app.RequestRestart();
+        app.RequestRestart({event::ResetAsk::Check, QStringLiteral("host-unreachable"),
+                            QStringLiteral("cannot reach the bench's host")});
         if (!ReadUntilReset(board.master()))
             return std::fprintf(stderr, "no reset byte through the gate\n"), 1;
         gated.push_back(clock.nsecsElapsed() / 1e6);

@@ -3,6 +3,7 @@
 #include "app/RestartSafety.h"
 #include "app/TitleCapture.h"
 #include "checks/AppLivenessCheck.h"
+#include "checks/CheckList.h"
 #include "checks/HostCheck.h"
 #include "checks/VideoCardWatch.h"
 #include "config/ExtraSettings.h"
@@ -127,26 +128,27 @@ void ClientApp::buildLink() {
 
 void ClientApp::buildChecks() {
     EndProgram = [] { platform::EndProcessNow(0); };
-    hostCheck_ = std::make_unique<HostCheck>(state_, runLog_, *services_.resolver,
-                                             [this] { safety_->CheckFailed(StateHostLost); });
-    videoWatch_ = std::make_unique<VideoCardWatch>(state_, runLog_, *services_.videoControllers);
+    // The checks log their own lines; their outcome events have no listener here yet.
+    checks_ = std::make_unique<CheckList>(Check::Sinks{
+        {}, [this](const event::ResetReason& reason) { safety_->RestartAsked(reason); }});
+    // The checks, in the order the tick runs them when several are due.
+    videoWatch_ = checks_->Add(
+        std::make_unique<VideoCardWatch>(state_, runLog_, *services_.videoControllers,
+                                         [this] { return settings_.checkVideoCard() == 1; }));
+    appCheck_ = checks_->Add(std::make_unique<AppLivenessCheck>(
+        state_, runLog_, *services_.windows, [this] { return windowsWatched(); },
+        services_.procRoot));
+    hostCheck_ = checks_->Add(std::make_unique<HostCheck>(state_, runLog_, *services_.resolver));
     supervision_ = std::make_unique<SupervisionTick>(
-        state_, runLog_, safety_->tickSender(),
+        state_, runLog_, checks_->scheduled(),
         SupervisionTick::Hooks{
-            [this] { RefreshStatus(); },
-            [this](std::uint8_t logFlag) {
-                if (windowsWatched())
-                    appCheck_->AppCheck(logFlag);
-            },
-            [this](std::uint8_t logFlag) { hostCheck_->CheckLink(logFlag); },
+            [this] { refreshView(); },
+            [this](const event::ResetReason& reason) { safety_->RestartAsked(reason); },
             [this] {
                 if (safety_->scheduleEnds()) // not while a dry run, budget or reboot keeps it
                     EndProgram();
             },
         });
-    appCheck_ = std::make_unique<AppLivenessCheck>(
-        state_, runLog_, *services_.windows, [this] { safety_->CheckFailed(StateAppStopped); },
-        services_.procRoot);
     titleCapture_ = std::make_unique<TitleCapture>(
         state_, *services_.windows,
         TitleCapture::View{
@@ -165,16 +167,16 @@ void ClientApp::buildChecks() {
         QCoreApplication::applicationPid());
 }
 
-void ClientApp::RequestRestart() {
-    safety_->CheckFailed(static_cast<StateCode>(state_.State));
+void ClientApp::RequestRestart(const event::ResetReason& reason) {
+    safety_->RestartAsked(reason);
 }
 
 void ClientApp::CommandTestAppClick() {
-    appCheck_->AppCheck(1);
+    appCheck_->RunNow();
 }
 
 void ClientApp::CommandTestLinkClick() {
-    hostCheck_->CheckLink(1, safety_->TestButtonRunning());
+    hostCheck_->RunNow();
 }
 
 void ClientApp::CommandVideoCardListClick() {
@@ -292,6 +294,10 @@ void ClientApp::Label2Click() {
 
 void ClientApp::RefreshStatus() {
     videoWatch_->Check(settings_.checkVideoCard() == 1);
+    refreshView();
+}
+
+void ClientApp::refreshView() {
     if (view_ && view_->showsTimeLabels()) {
         // Each caption set costs the window a re-layout and a repaint, every second.
         if (state_.LastBootText != shownLastBoot_) {

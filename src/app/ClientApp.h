@@ -5,6 +5,7 @@
 #include "app/Environment.h"
 #include "config/ConfigFile.h"
 #include "config/SettingsControls.h"
+#include "core/Events.h"
 #include "core/LogBox.h"
 #include "core/MonitorState.h"
 #include "core/RunLog.h"
@@ -23,6 +24,7 @@
 #include <optional>
 
 class AppLivenessCheck;
+class CheckList;
 class RestartSafety;
 class HidTransport;
 class HostCheck;
@@ -79,8 +81,8 @@ public:
     // The Reset now button Command1: logs the manual restart, then sends the reset command.
     void Command1Click();
 
-    // The one way a failed check asks the board to restart the PC.
-    void RequestRestart();
+    // The one way a failed check asks the board to restart the PC, with its reason.
+    void RequestRestart(const event::ResetReason& reason);
     // Ends the program at once, without the shutdown: the scheduled restart. Tests replace it.
     std::function<void()> EndProgram;
     // The Test buttons, the video card list and AutoGet.
@@ -96,7 +98,9 @@ public:
     SerialPort& serialPort() { return *serialPort_; }
     // The link alone, past the restart gate: the reset path bench measures the gate against it.
     LinkSearch& link() { return *link_; }
-    // The scheduled checks as Timer2 runs them; the restart wiring tests fail them directly.
+    // The checks Timer2 runs, in their order; a test may list one of its own.
+    CheckList& checks() { return *checks_; }
+    // The restart wiring tests fail these directly.
     AppLivenessCheck& appCheck() { return *appCheck_; }
     HostCheck& hostCheck() { return *hostCheck_; }
     // Every reset passes its gate; the reset history, dry run and restart budget.
@@ -127,6 +131,8 @@ private:
 
     void buildLink();
     void buildChecks();
+    // RefreshStatus without the video card watch: the tick runs that as a check of its own.
+    void refreshView();
     void applyLanguageTable(bool startUpOnlyRows);
     // The status line Label2; the link search and the title capture write it.
     void showStatus(const QString& text);
@@ -159,10 +165,11 @@ private:
     std::unique_ptr<RestartSafety> safety_;
     bool shutDown_ = false;
     SaidOnce windowsUnwatched_;
-    // Supervision: the tick, the three checks and the title capture.
-    std::unique_ptr<AppLivenessCheck> appCheck_;
-    std::unique_ptr<HostCheck> hostCheck_;
-    std::unique_ptr<VideoCardWatch> videoWatch_;
+    // Supervision: the listed checks, the tick and the title capture.
+    std::unique_ptr<CheckList> checks_;
+    VideoCardWatch* videoWatch_ = nullptr;
+    AppLivenessCheck* appCheck_ = nullptr;
+    HostCheck* hostCheck_ = nullptr;
     std::unique_ptr<SupervisionTick> supervision_;
     std::unique_ptr<TitleCapture> titleCapture_;
     BrowserView* browser_ = nullptr;

@@ -105,27 +105,11 @@ RestartGate::Outcome RestartSafety::request(const ResetReason& reason) {
     return gate_->Request(reason);
 }
 
-ResetReason RestartSafety::checkReason(StateCode failed, ResetAsk asked) const {
-    switch (failed) {
-    case StateAppStopped:
-        return {asked, QStringLiteral("app-stopped"),
-                Tr(state_, "程序停止运行: ", "application stopped: ") + state_.AppName};
-    case StateHostLost:
-        return {asked, QStringLiteral("host-unreachable"),
-                Tr(state_, "无法访问: ", "cannot reach ") + state_.HttpName};
-    case StateCardLost:
-        return {asked, QStringLiteral("card-lost"),
-                Tr(state_, "显卡丢失, 剩余 %1 块", "a video card was lost, %1 left")
-                    .arg(state_.CardCount)};
-    default:
-        return {asked, QStringLiteral("check-failed"), Tr(state_, "检查失败", "a check failed")};
-    }
-}
-
-void RestartSafety::CheckFailed(StateCode failed) {
-    const ResetAsk asked =
-        failed == StateHostLost && testButtons_ > 0 ? ResetAsk::TestButton : ResetAsk::Check;
-    request(checkReason(failed, asked));
+void RestartSafety::RestartAsked(const ResetReason& reason) {
+    if (reason.asked == ResetAsk::Schedule)
+        scheduleAsked(reason);
+    else
+        request(reason);
 }
 
 void RestartSafety::ResetNow() {
@@ -134,27 +118,8 @@ void RestartSafety::ResetNow() {
              Tr(state_, "手动立刻重启", "the Reset now button")});
 }
 
-std::function<void()> RestartSafety::TestButtonRunning() {
-    ++testButtons_;
-    return [this, alive = std::weak_ptr<int>(alive_), done = std::make_shared<bool>(false)] {
-        if (alive.expired() || *done)
-            return;
-        *done = true;
-        --testButtons_;
-    };
-}
-
-void RestartSafety::tickAsked() {
-    const std::int64_t restartAt =
-        std::int64_t{state_.TimedRestartDays} * 24 * 3600; // as the tick counts it
-    if (state_.TimedRestartDays <= 0 || state_.RunSeconds < restartAt) {
-        CheckFailed(StateCardLost);
-        return;
-    }
-    const RestartGate::Outcome outcome =
-        request({ResetAsk::Schedule, QStringLiteral("schedule"),
-                 Tr(state_, "每 %1 天定时重启", "the timed restart every %1 days")
-                     .arg(state_.TimedRestartDays)});
+void RestartSafety::scheduleAsked(const ResetReason& reason) {
+    const RestartGate::Outcome outcome = request(reason);
     const bool sent = outcome == RestartGate::Outcome::Sent ||
                       (outcome == RestartGate::Outcome::Repeat && !load_.settings.dryRun &&
                        !gate_->gracefulPending() && heldText_.isEmpty());

@@ -2,7 +2,6 @@
 
 #include "config/ExtraSettings.h"
 #include "core/MonitorState.h"
-#include "core/ResetSender.h"
 #include "core/RunLog.h"
 #include "history/HistoryRecorder.h"
 #include "history/ResetHistory.h"
@@ -55,16 +54,11 @@ public:
     // setting it cannot read keeps its running value.
     void Reload(ExtraSettingsLoad settings);
 
-    // A failed check asks for the restart; a host check started by the Test button is recorded
-    // as asked by the button.
-    void CheckFailed(StateCode failed);
+    // A failed check or the schedule asks for the restart, with the reason it gives.
+    void RestartAsked(const ResetReason& reason);
     // The Reset now button: logged as the manual restart, then the gate (which never holds it
     // back, and only says it in a dry run).
     void ResetNow();
-    // Runs around a Test button's check: the done callback to hand it.
-    std::function<void()> TestButtonRunning();
-    // The supervision tick's sender: a lost card or the schedule.
-    ResetSender& tickSender() { return tickSender_; }
     // Whether the scheduled restart may end the program: only once its reset went out. A dry run,
     // a held-back one or one waiting for its graceful reboot keeps the program feeding.
     bool scheduleEnds() const { return scheduleEnds_; }
@@ -79,24 +73,14 @@ public:
     RestartGate& gate() { return *gate_; }
 
 private:
-    class TickSender final : public ResetSender {
-    public:
-        explicit TickSender(RestartSafety& owner) : owner_(owner) {}
-        void SendResetCommand() override { owner_.tickAsked(); }
-
-    private:
-        RestartSafety& owner_;
-    };
-
     static RestartGate::Settings gateSettings(const ExtraSettings& settings);
     // What the settings could not take as written goes to the run log, after the previous run's
     // line while the client starts.
     void takeSettings(ExtraSettingsLoad settings);
     void writeLog(const QString& line);
     void sayDryRun();
-    void tickAsked();
+    void scheduleAsked(const ResetReason& reason);
     RestartGate::Outcome request(const ResetReason& reason);
-    ResetReason checkReason(StateCode failed, ResetAsk asked) const;
     BoardLink boardLink() const;
     void gateStatus(const QString& text, bool alarm);
     void refreshStatus();
@@ -112,16 +96,13 @@ private:
     ResetHistory history_;
     std::unique_ptr<HistoryRecorder> recorder_;
     std::unique_ptr<RestartGate> gate_;
-    TickSender tickSender_{*this};
 
     // Lines from before the first log line, said after the previous run's.
     QStringList early_;
     bool started_ = false;
     bool ended_ = false;
-    int testButtons_ = 0;
     bool scheduleEnds_ = true;
     QString statusText_;
     QString heldText_;
     bool shownAlarm_ = false;
-    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };

@@ -11,11 +11,23 @@
 using namespace std::chrono_literals;
 
 AppLivenessCheck::AppLivenessCheck(MonitorState& state, RunLog& log,
-                                   platform::WindowService& windows,
-                                   std::function<void()> requestRestart, QString procRoot,
-                                   std::chrono::milliseconds answerLimit, std::int64_t ownProcess)
-    : state_(state), log_(log), windows_(windows), requestRestart_(std::move(requestRestart)),
+                                   platform::WindowService& windows, Watching watching,
+                                   QString procRoot, std::chrono::milliseconds answerLimit,
+                                   std::int64_t ownProcess)
+    : state_(state), log_(log), windows_(windows), watching_(std::move(watching)),
       procRoot_(std::move(procRoot)), answerLimit_(answerLimit), ownProcess_(ownProcess) {}
+
+void AppLivenessCheck::RunScheduled() {
+    if (!watching_ || watching_())
+        AppCheck(0);
+}
+
+void AppLivenessCheck::RunNow(std::function<void()> done) {
+    AppCheck(1, [done = std::move(done)](const QString&) {
+        if (done)
+            done();
+    });
+}
 
 platform::WindowId AppLivenessCheck::watchedWindow(const QString& appName) {
     // Another copy of this program on the same display shows the same caption; our own window
@@ -167,6 +179,7 @@ void AppLivenessCheck::finish(const QString& appName, std::uint8_t logFlag, bool
             log_.WriteLog(message);
         if (state_.State == StateAppStopped)
             state_.State = StateNormal;
+        Report(true, logFlag == 1, message, event::Severity::Info);
     } else {
         message = state_.Language == 1
                       ? QStringLiteral("正在监控程序：") + appName +
@@ -175,8 +188,12 @@ void AppLivenessCheck::finish(const QString& appName, std::uint8_t logFlag, bool
                                       ".exe is stopped!Restart the system automatically later!");
         EnterFailedState(state_, StateAppStopped);
         log_.WriteLog(message);
+        // The Test button only tells; the scheduled round asks for the restart.
+        Report(false, logFlag == 1, message,
+               logFlag == 0 ? event::Severity::Error : event::Severity::Warning);
         if (logFlag == 0)
-            requestRestart_();
+            AskRestart({event::ResetAsk::Check, QStringLiteral("app-stopped"),
+                        Tr(state_, "程序停止运行: ", "application stopped: ") + appName});
     }
     if (done)
         done(message);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "checks/Check.h"
 #include "core/MonitorState.h"
 #include "core/RunLog.h"
 #include "core/SaidOnce.h"
@@ -30,21 +31,30 @@
 // stays silent, or does not pass a probe and its answer on, leaves the round unjudged: no state
 // change and no restart, said once until a round is judged again (and each time by the Test
 // button).
-class AppLivenessCheck {
+class AppLivenessCheck final : public Check {
 public:
     using Done = std::function<void(const QString& message)>;
+    // Whether windows can be watched at all: the scheduled round is skipped while they cannot.
+    using Watching = std::function<bool()>;
 
     static constexpr std::chrono::milliseconds kAnswerLimit{3000};
+    // Second 55 of every minute.
+    static constexpr CheckSchedule kSchedule{60, 55};
 
     AppLivenessCheck(MonitorState& state, RunLog& log, platform::WindowService& windows,
-                     std::function<void()> requestRestart,
-                     QString procRoot = QStringLiteral("/proc"),
+                     Watching watching = {}, QString procRoot = QStringLiteral("/proc"),
                      std::chrono::milliseconds answerLimit = kAnswerLimit,
                      std::int64_t ownProcess = QCoreApplication::applicationPid());
 
     // Log flag 1 = the Test button, 0 = the scheduled check. `done` gets the message once the
     // outcome is applied (empty when AppName is empty).
     void AppCheck(std::uint8_t logFlag, Done done = {});
+
+    QString id() const override { return QStringLiteral("app"); }
+    QStringList settings() const override { return {QStringLiteral("AppName")}; }
+    CheckSchedule schedule() const override { return kSchedule; }
+    void RunScheduled() override;
+    void RunNow(std::function<void()> done = {}) override;
 
 private:
     struct Round {
@@ -66,7 +76,7 @@ private:
     MonitorState& state_;
     RunLog& log_;
     platform::WindowService& windows_;
-    std::function<void()> requestRestart_;
+    Watching watching_;
     QString procRoot_;
     std::chrono::milliseconds answerLimit_;
     std::int64_t ownProcess_;

@@ -6,9 +6,8 @@
 #include <QTimer>
 
 HostCheck::HostCheck(MonitorState& state, RunLog& log, platform::HostResolver& resolver,
-                     std::function<void()> requestRestart, std::chrono::milliseconds lookupLimit)
-    : state_(state), log_(log), resolver_(resolver), requestRestart_(std::move(requestRestart)),
-      lookupLimit_(lookupLimit) {}
+                     std::chrono::milliseconds lookupLimit)
+    : state_(state), log_(log), resolver_(resolver), lookupLimit_(lookupLimit) {}
 
 void HostCheck::ResolveHost(std::function<void(int resolved)> done) {
     struct Lookup {
@@ -45,24 +44,34 @@ void HostCheck::CheckLink(std::uint8_t logFlag, std::function<void()> done) {
     }
     const QString httpName = state_.HttpName;
     ResolveHost([this, httpName, logFlag, done](int resolved) {
+        const bool byButton = logFlag == 1;
         if (resolved == -1) {
-            if (logFlag == 1)
-                log_.WriteLog(state_.Language == 1
-                                  ? QStringLiteral("链接:") + httpName + QStringLiteral("正常!")
-                                  : httpName + QStringLiteral(":Link normal!"));
+            const QString message =
+                state_.Language == 1 ? QStringLiteral("链接:") + httpName + QStringLiteral("正常!")
+                                     : httpName + QStringLiteral(":Link normal!");
+            if (byButton)
+                log_.WriteLog(message);
             if (state_.State == StateHostLost)
                 state_.State = StateNormal;
             state_.LinkFailCount = 0;
+            Report(true, byButton, message, event::Severity::Info);
         } else {
             if (state_.LinkFailCount < 255)
                 ++state_.LinkFailCount;
-            log_.WriteLog(state_.Language == 1 ? QStringLiteral("链接:") + httpName +
-                                                     QStringLiteral("无法访问!系统将稍后重启")
-                                               : QStringLiteral("Cannot link:") + httpName +
-                                                     QStringLiteral("!System restart later!"));
-            if (state_.LinkFailCount >= 2) {
+            const QString message =
+                state_.Language == 1
+                    ? QStringLiteral("链接:") + httpName + QStringLiteral("无法访问!系统将稍后重启")
+                    : QStringLiteral("Cannot link:") + httpName +
+                          QStringLiteral("!System restart later!");
+            log_.WriteLog(message);
+            const bool restarts = state_.LinkFailCount >= 2;
+            Report(false, byButton, message,
+                   restarts ? event::Severity::Error : event::Severity::Warning);
+            if (restarts) {
                 EnterFailedState(state_, StateHostLost);
-                requestRestart_();
+                AskRestart({byButton ? event::ResetAsk::TestButton : event::ResetAsk::Check,
+                            QStringLiteral("host-unreachable"),
+                            Tr(state_, "无法访问: ", "cannot reach ") + httpName});
             }
         }
         if (done)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "checks/Check.h"
 #include "core/MonitorState.h"
 #include "core/RunLog.h"
 #include "platform/HostResolver.h"
@@ -16,12 +17,13 @@
 // The lookup runs off the user-interface thread and its outcome is applied when it ends; a
 // lookup that takes longer than the limit counts as a failure, so a stalled resolver can
 // neither hold the feed nor hide a lost network.
-class HostCheck {
+class HostCheck final : public Check {
 public:
     static constexpr std::chrono::milliseconds kLookupLimit{10000};
+    // Second 50 of every two minutes.
+    static constexpr CheckSchedule kSchedule{120, 50};
 
     HostCheck(MonitorState& state, RunLog& log, platform::HostResolver& resolver,
-              std::function<void()> requestRestart,
               std::chrono::milliseconds lookupLimit = kLookupLimit);
 
     // Log flag 1 = the Test button, 0 = the scheduled check. `done` runs once the outcome is
@@ -30,11 +32,17 @@ public:
     // -1 when HttpName resolved within the limit, 0 when it did not.
     void ResolveHost(std::function<void(int resolved)> done);
 
+    QString id() const override { return QStringLiteral("host"); }
+    QStringList settings() const override { return {QStringLiteral("HttpName")}; }
+    CheckSchedule schedule() const override { return kSchedule; }
+    void RunScheduled() override { CheckLink(0); }
+    // A test too asks for the restart from the second failure in a row on, as the button's.
+    void RunNow(std::function<void()> done = {}) override { CheckLink(1, std::move(done)); }
+
 private:
     MonitorState& state_;
     RunLog& log_;
     platform::HostResolver& resolver_;
-    std::function<void()> requestRestart_;
     std::chrono::milliseconds lookupLimit_;
     QObject timers_; // limit timers die with the check
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);

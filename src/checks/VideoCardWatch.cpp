@@ -5,8 +5,22 @@
 #include <algorithm>
 
 VideoCardWatch::VideoCardWatch(MonitorState& state, RunLog& log,
-                               platform::VideoControllers& controllers)
-    : state_(state), log_(log), controllers_(controllers) {}
+                               platform::VideoControllers& controllers, Switch checked)
+    : state_(state), log_(log), controllers_(controllers), checked_(std::move(checked)) {}
+
+void VideoCardWatch::RunScheduled() {
+    Check(checked_ && checked_());
+    if (state_.State == StateCardLost)
+        AskRestart({event::ResetAsk::Check, QStringLiteral("card-lost"),
+                    Tr(state_, "显卡丢失, 剩余 %1 块", "a video card was lost, %1 left")
+                        .arg(state_.CardCount)});
+}
+
+void VideoCardWatch::RunNow(std::function<void()> done) {
+    Check(checked_ && checked_());
+    if (done)
+        done();
+}
 
 std::optional<std::uint8_t> VideoCardWatch::GetGraphicsCardNum(QString* error) {
     const std::optional<int> count = controllers_.Count(error);
@@ -29,9 +43,13 @@ void VideoCardWatch::Check(bool checked) {
         return;
     }
     queryProblem_.Forget(); // a later breakdown is said again
-    if (*count < state_.CardCount) {
+    const bool lost = *count < state_.CardCount;
+    if (lost) {
         state_.State = StateCardLost;
-        log_.WriteLog(Tr(state_, "显卡异常,系统即将重启！", "VideoCard Error, Restart later!"));
+        const QString message =
+            Tr(state_, "显卡异常,系统即将重启！", "VideoCard Error, Restart later!");
+        log_.WriteLog(message);
+        Report(false, false, message, event::Severity::Error);
     }
     state_.CardCount = *count;
 }

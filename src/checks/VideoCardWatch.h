@@ -1,20 +1,30 @@
 #pragma once
 
+#include "checks/Check.h"
 #include "core/MonitorState.h"
 #include "core/RunLog.h"
 #include "core/SaidOnce.h"
 #include "platform/VideoControllers.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 // The video card watch: a fall in the number of video controllers marks the PC as failed.
 //
 // A query that cannot be made at all is not a count of zero: it is logged once and CardCount is
-// kept, so a broken query never restarts the PC.
-class VideoCardWatch {
+// kept, so a broken query never restarts the PC. Once lost, a card stays lost: every tick asks
+// for the restart again while State says so.
+class VideoCardWatch final : public Check {
 public:
-    VideoCardWatch(MonitorState& state, RunLog& log, platform::VideoControllers& controllers);
+    // Check_video_card: whether the watch is switched on.
+    using Switch = std::function<bool()>;
+
+    // Every second.
+    static constexpr CheckSchedule kSchedule{1, 0};
+
+    VideoCardWatch(MonitorState& state, RunLog& log, platform::VideoControllers& controllers,
+                   Switch checked = {});
 
     // The number of video controllers (at most 255); nothing when the query failed.
     std::optional<std::uint8_t> GetGraphicsCardNum(QString* error = nullptr);
@@ -23,9 +33,17 @@ public:
     // Replaces the log box with "1.name\r\n2.name\r\n...".
     void GetGraphicsCardList();
 
+    QString id() const override { return QStringLiteral("video"); }
+    QStringList settings() const override { return {QStringLiteral("Check_video_card")}; }
+    CheckSchedule schedule() const override { return kSchedule; }
+    void RunScheduled() override;
+    // A count now; the restart follows on the next tick, as for any loss.
+    void RunNow(std::function<void()> done = {}) override;
+
 private:
     MonitorState& state_;
     RunLog& log_;
     platform::VideoControllers& controllers_;
+    Switch checked_;
     SaidOnce queryProblem_;
 };

@@ -4,13 +4,13 @@
 
 #include <cstdint>
 
-// Supervision state codes carried in MonitorState::State.
-enum StateCode : std::uint8_t {
-    StateNormal = 0,
-    StateAppStopped = 1,
-    StateHostLost = 2,
-    StateCardLost = 3,
-};
+// Supervision state codes carried in MonitorState::State. Each check sets its own code, so the set
+// stays open: a new check takes a free number in its own file.
+using StateCode = std::uint8_t;
+inline constexpr StateCode StateNormal = 0;
+inline constexpr StateCode StateAppStopped = 1;
+inline constexpr StateCode StateHostLost = 2;
+inline constexpr StateCode StateCardLost = 3;
 
 inline constexpr double kProgramVersion = 4.036;
 
@@ -27,7 +27,7 @@ struct MonitorState {
     QString HttpName;
     QString LatestVersion;
     QString DownloadUrl;
-    std::uint8_t State = StateNormal;
+    StateCode State = StateNormal;
     std::uint8_t LinkFailCount = 0;
     std::int32_t TimedRestartDays = 0;
     std::int16_t TimeoutUnits = 0;

@@ -2,28 +2,25 @@
 
 #include "core/Language.h"
 
-SupervisionTick::SupervisionTick(MonitorState& state, RunLog& log, ResetSender& reset, Hooks hooks)
-    : state_(state), log_(log), reset_(reset), hooks_(std::move(hooks)) {}
+SupervisionTick::SupervisionTick(MonitorState& state, RunLog& log,
+                                 const std::vector<ScheduledCheck*>& checks, Hooks hooks)
+    : state_(state), log_(log), checks_(checks), hooks_(std::move(hooks)) {}
 
 void SupervisionTick::Tick() {
     ++state_.RunSeconds;
+    for (ScheduledCheck* check : checks_) {
+        if (check->schedule().DueAt(state_.RunSeconds))
+            check->RunScheduled();
+    }
     hooks_.RefreshStatus();
-    if (state_.State == StateCardLost)
-        RequestRestart();
-    if (state_.RunSeconds % 60 == 55)
-        hooks_.AppCheck(0);
-    if (state_.RunSeconds % 120 == 50)
-        hooks_.CheckLink(0);
 
     // 64-bit: a days value from a hand-edited config.inf must not wrap into an early restart.
     const std::int64_t restartAt = std::int64_t{state_.TimedRestartDays} * kSecondsPerDay;
     if (state_.TimedRestartDays > 0 && state_.RunSeconds >= restartAt) {
         log_.WriteLog(Tr(state_, "系统定时自动重启!", "Timed restart system!"));
-        RequestRestart();
+        hooks_.RequestRestart({event::ResetAsk::Schedule, QStringLiteral("schedule"),
+                               Tr(state_, "每 %1 天定时重启", "the timed restart every %1 days")
+                                   .arg(state_.TimedRestartDays)});
         hooks_.EndProgram();
     }
-}
-
-void SupervisionTick::RequestRestart() {
-    reset_.SendResetCommand();
 }

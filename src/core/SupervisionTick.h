@@ -1,34 +1,37 @@
 #pragma once
 
+#include "core/CheckSchedule.h"
+#include "core/Events.h"
 #include "core/MonitorState.h"
-#include "core/ResetSender.h"
 #include "core/RunLog.h"
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
-// The once-a-second supervision tick (Timer2) and the one way a failed check asks the board to
-// restart the PC.
+// The once-a-second supervision tick (Timer2): the listed checks on their own seconds, the
+// display, and the scheduled restart.
 class SupervisionTick {
 public:
     struct Hooks {
-        std::function<void()> RefreshStatus;                 // runs the video card watch first
-        std::function<void(std::uint8_t logFlag)> AppCheck;  // starts the application check
-        std::function<void(std::uint8_t logFlag)> CheckLink; // starts the host check
+        std::function<void()> RefreshStatus; // the run-time display and the language texts
+        // The scheduled restart's request, with its own reason.
+        std::function<void(const event::ResetReason&)> RequestRestart;
         std::function<void()>
             EndProgram; // at once, without the shutdown; never returns in the program
     };
 
     static constexpr std::int32_t kSecondsPerDay = 24 * 3600;
 
-    SupervisionTick(MonitorState& state, RunLog& log, ResetSender& reset, Hooks hooks);
+    // `checks` run in their order on the ticks their schedules name; the list may grow later.
+    SupervisionTick(MonitorState& state, RunLog& log, const std::vector<ScheduledCheck*>& checks,
+                    Hooks hooks);
 
     void Tick();
-    void RequestRestart();
 
 private:
     MonitorState& state_;
     RunLog& log_;
-    ResetSender& reset_;
+    const std::vector<ScheduledCheck*>& checks_;
     Hooks hooks_;
 };

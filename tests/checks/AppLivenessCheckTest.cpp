@@ -20,7 +20,15 @@ namespace {
 // The check with its state and run log, and what it gave: the restarts it asked for, the message.
 struct AppCheckRun {
     void MakeCheck(platform::WindowService& windows) {
-        check = std::make_unique<AppLivenessCheck>(state, log, windows, [this] { ++restarts; });
+        check = std::make_unique<AppLivenessCheck>(state, log, windows);
+        Listen();
+    }
+    // Counts the restarts the check asks for.
+    void Listen() {
+        check->Connect({{}, [this](const event::ResetReason& reason) {
+                            ++restarts;
+                            EXPECT_EQ(reason.code, QStringLiteral("app-stopped"));
+                        }});
     }
 
     // Starts the check; the outcome, once applied, lands in `message`.
@@ -201,9 +209,10 @@ TEST_F(AppCheckOnDisplay, OwnWindowWithTheWatchedTitleNeverStandsInForIt) {
     ASSERT_EQ(windows->FindTopLevels(title),
               (std::vector<platform::WindowId>{own.id(), other.id()}));
     other.Hang();
-    check = std::make_unique<AppLivenessCheck>(
-        state, log, *windows, [this] { ++restarts; }, QStringLiteral("/proc"),
-        AppLivenessCheck::kAnswerLimit, own.pid());
+    check = std::make_unique<AppLivenessCheck>(state, log, *windows, AppLivenessCheck::Watching{},
+                                               QStringLiteral("/proc"),
+                                               AppLivenessCheck::kAnswerLimit, own.pid());
+    Listen();
     state.AppName = title;
 
     Start(0);
@@ -305,8 +314,9 @@ TEST_P(AppCheckWithHiddenProcess, PassesWithoutARestartAndSaysSoOnce) {
     TestWindow window(title, QString::fromUtf8(c.flags).split(QLatin1Char(' ')));
     ASSERT_NE(window.id(), 0u);
     ProcTree hiddenProc; // lists no process at all
-    check = std::make_unique<AppLivenessCheck>(
-        state, log, *windows, [this] { ++restarts; }, hiddenProc.root());
+    check = std::make_unique<AppLivenessCheck>(state, log, *windows, AppLivenessCheck::Watching{},
+                                               hiddenProc.root());
+    Listen();
     state.AppName = title;
     for (int round = 0; round < 2; ++round) {
         Start(0);
@@ -416,8 +426,9 @@ INSTANTIATE_TEST_SUITE_P(Stops, AppCheckStopCases,
 // after round meanwhile: no restart, one line. A judged round after it makes a later silence
 // news again.
 TEST_F(AppCheckOnStoppedDisplay, SixSecondStallWhileProbedAsksForNothingAndSaysSoOnce) {
-    check = std::make_unique<AppLivenessCheck>(
-        state, log, *windows, [this] { ++restarts; }, QStringLiteral("/proc"), 1000ms);
+    check = std::make_unique<AppLivenessCheck>(state, log, *windows, AppLivenessCheck::Watching{},
+                                               QStringLiteral("/proc"), 1000ms);
+    Listen();
     window->Hang(); // the probe reaches the window, its answer the stopped server
     Start(0);
     Settle(200ms);

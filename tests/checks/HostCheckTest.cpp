@@ -22,6 +22,15 @@ struct HostCheckFixture : ::testing::Test {
     MemoryLogBox box;
     RunLog log{state, box, home.file("RunLog.txt")};
     int restarts = 0;
+    std::vector<event::ResetReason> asked;
+
+    // Counts the restarts the check asks for.
+    void Listen(HostCheck& check) {
+        check.Connect({{}, [this](const event::ResetReason& reason) {
+                           ++restarts;
+                           asked.push_back(reason);
+                       }});
+    }
 
     void Run(HostCheck& check, const char* host, std::uint8_t logFlag) {
         state.HttpName = QString::fromUtf8(host);
@@ -33,7 +42,8 @@ struct HostCheckFixture : ::testing::Test {
 
 struct WithSystemResolver : HostCheckFixture {
     platform::QtHostResolver resolver;
-    HostCheck check{state, log, resolver, [this] { ++restarts; }};
+    HostCheck check{state, log, resolver};
+    WithSystemResolver() { Listen(check); }
 };
 
 struct Step {
@@ -80,6 +90,44 @@ INSTANTIATE_TEST_SUITE_P(
             "failureSuccessFailure", {{kBad, 0}, {kGood, 0}, {kBad, 0}}, 1, StateNormal, 0, 2},
         SequenceCase{"testButtonTwice", {{kBad, 1}, {kBad, 1}}, 2, StateHostLost, 1, 2},
         SequenceCase{"lostThenFound", {{kBad, 0}, {kBad, 0}, {kGood, 0}}, 0, StateNormal, 1, 2}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct AskerCase {
+    const char* name;
+    std::vector<std::uint8_t> logFlags; // each a failure; the last asks for the restart
+    event::ResetAsk asked;
+};
+
+void PrintTo(const AskerCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class HostCheckAsker : public WithSystemResolver,
+                       public ::testing::WithParamInterface<AskerCase> {};
+
+// The failure that reaches the second in a row asks for the restart, as whoever ran it.
+TEST_P(HostCheckAsker, TheRestartIsAskedByTheRunThatReachedTheSecondFailure) {
+    std::vector<event::CheckOutcome> outcomes;
+    check.Connect({[&](const event::CheckOutcome& o) { outcomes.push_back(o); },
+                   [this](const event::ResetReason& reason) { asked.push_back(reason); }});
+    for (const std::uint8_t logFlag : GetParam().logFlags)
+        Run(check, kBad, logFlag);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].asked, GetParam().asked);
+    EXPECT_EQ(asked[0].code, QStringLiteral("host-unreachable"));
+    EXPECT_EQ(asked[0].words, QStringLiteral("cannot reach ") + QString::fromUtf8(kBad));
+    ASSERT_EQ(outcomes.size(), GetParam().logFlags.size());
+    for (std::size_t i = 0; i < outcomes.size(); ++i) {
+        EXPECT_EQ(outcomes[i].check, QStringLiteral("host"));
+        EXPECT_FALSE(outcomes[i].passed);
+        EXPECT_EQ(outcomes[i].byTestButton, GetParam().logFlags[i] == 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Askers, HostCheckAsker,
+    ::testing::Values(AskerCase{"scheduledAfterTheButton", {1, 0}, event::ResetAsk::Check},
+                      AskerCase{"buttonAfterTheSchedule", {0, 1}, event::ResetAsk::TestButton}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WithSystemResolver, ResolvingNameLogsOnlyForTheTestButton) {
@@ -190,8 +238,8 @@ public:
 
 TEST_F(HostCheckFixture, StalledLookupCountsAsAFailureAtTheLimitAndItsLateAnswerIsIgnored) {
     HeldResolver resolver;
-    HostCheck check(
-        state, log, resolver, [this] { ++restarts; }, 200ms);
+    HostCheck check(state, log, resolver, 200ms);
+    Listen(check);
     state.HttpName = QStringLiteral("slow.example");
     state.LinkFailCount = 1;
     bool done = false;
@@ -210,8 +258,8 @@ TEST_F(HostCheckFixture, StalledLookupCountsAsAFailureAtTheLimitAndItsLateAnswer
 
 TEST_F(HostCheckFixture, AnswerWithinTheLimitIsTaken) {
     HeldResolver resolver;
-    HostCheck check(
-        state, log, resolver, [this] { ++restarts; }, 10s);
+    HostCheck check(state, log, resolver, 10s);
+    Listen(check);
     state.HttpName = QStringLiteral("pool.example");
     state.State = StateHostLost;
     bool done = false;

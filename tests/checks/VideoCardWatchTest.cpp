@@ -26,7 +26,8 @@ struct VideoWatchFixture : ::testing::Test {
     MonitorState state;
     MemoryLogBox box;
     RunLog log{state, box, home.file("RunLog.txt")};
-    VideoCardWatch watch{state, log, controllers};
+    bool switchedOn = true; // Check_video_card
+    VideoCardWatch watch{state, log, controllers, [this] { return switchedOn; }};
 
     void AddRig() {
         sysfs.AddDevice(0x00, 0x060000, 0x8086, 0x1237); // host bridge: not a video controller
@@ -88,6 +89,33 @@ TEST_F(VideoWatchFixture, UncheckedDoesNothingAndTheNextCheckComparesWithTheOldC
     sysfs.RemoveDevice(0x01);
     watch.Check(true);
     EXPECT_EQ(state.State, StateCardLost);
+}
+
+// A lost card stays lost: every second asks for the restart again, also once the watch is
+// switched off, and the one failure line and outcome stay one.
+TEST_F(VideoWatchFixture, ScheduledRunAsksForTheRestartEverySecondWhileTheCardIsLost) {
+    std::vector<event::ResetReason> asked;
+    std::vector<event::CheckOutcome> outcomes;
+    watch.Connect({[&](const event::CheckOutcome& o) { outcomes.push_back(o); },
+                   [&](const event::ResetReason& r) { asked.push_back(r); }});
+    AddRig();
+    watch.RunScheduled();
+    EXPECT_TRUE(asked.empty());
+    sysfs.RemoveDevice(0x02);
+    watch.RunScheduled();
+    watch.RunScheduled();
+    switchedOn = false;
+    watch.RunScheduled();
+    ASSERT_EQ(asked.size(), 3u);
+    for (const event::ResetReason& reason : asked) {
+        EXPECT_EQ(reason.asked, event::ResetAsk::Check);
+        EXPECT_EQ(reason.code, QStringLiteral("card-lost"));
+        EXPECT_EQ(reason.words, QStringLiteral("a video card was lost, 2 left"));
+    }
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_EQ(outcomes[0].check, QStringLiteral("video"));
+    EXPECT_FALSE(outcomes[0].passed);
+    EXPECT_EQ(box.text(), QStringLiteral("VideoCard Error, Restart later!\r\n"));
 }
 
 TEST_F(VideoWatchFixture, QueryThatCannotBeMadeIsLoggedOnceAndKeepsTheCount) {

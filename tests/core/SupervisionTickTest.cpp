@@ -9,63 +9,59 @@
 
 namespace {
 
-// Stand-ins for the three checks: each applies its own row of the state table, so the tick's
-// scheduling and its repeated requests can be seen.
+// Stand-ins for the three checks on their seconds: each applies its own row of the state table
+// and asks for the restart as the real one does, so the tick's scheduling can be seen.
+struct FakeCheck : ScheduledCheck {
+    FakeCheck(CheckSchedule when, std::function<void()> run) : when(when), run(std::move(run)) {}
+    CheckSchedule schedule() const override { return when; }
+    void RunScheduled() override { run(); }
+    CheckSchedule when;
+    std::function<void()> run;
+};
+
 struct FakeChecks {
     FakeChecks(MonitorState& s, std::function<void()> restart)
         : state(s), requestRestart(std::move(restart)) {}
 
     MonitorState& state;
     std::function<void()> requestRestart;
-    bool videoWatchOn = true;
     int cards = 2;
     bool appAnswers = true;
     bool hostResolves = true;
     std::vector<int> appTicks, hostTicks;
 
-    void RefreshStatus() {
-        if (!videoWatchOn)
-            return;
-        if (cards < state.CardCount)
-            state.State = StateCardLost;
-        state.CardCount = static_cast<std::uint8_t>(cards);
-    }
-    void AppCheck(std::uint8_t logFlag) {
-        appTicks.push_back(state.RunSeconds);
-        if (appAnswers) {
-            if (state.State == StateAppStopped)
-                state.State = StateNormal;
-            return;
-        }
-        EnterFailedState(state, StateAppStopped);
-        if (logFlag == 0)
-            requestRestart();
-    }
-    void CheckLink(std::uint8_t) {
-        hostTicks.push_back(state.RunSeconds);
-        if (hostResolves) {
-            if (state.State == StateHostLost)
-                state.State = StateNormal;
-            state.LinkFailCount = 0;
-            return;
-        }
-        ++state.LinkFailCount;
-        if (state.LinkFailCount >= 2) {
-            EnterFailedState(state, StateHostLost);
-            requestRestart();
-        }
-    }
-};
-
-// Stands where the link is: counts the resets and logs the line the link logs.
-struct CountingReset final : ResetSender {
-    explicit CountingReset(RunLog& l) : log(l) {}
-    void SendResetCommand() override {
-        ++count;
-        log.WriteLog(QStringLiteral("系统重启..."));
-    }
-    RunLog& log;
-    int count = 0;
+    FakeCheck video{{1, 0}, [this] {
+                        if (cards < state.CardCount)
+                            state.State = StateCardLost;
+                        state.CardCount = static_cast<std::uint8_t>(cards);
+                        if (state.State == StateCardLost)
+                            requestRestart();
+                    }};
+    FakeCheck app{{60, 55}, [this] {
+                      appTicks.push_back(state.RunSeconds);
+                      if (appAnswers) {
+                          if (state.State == StateAppStopped)
+                              state.State = StateNormal;
+                          return;
+                      }
+                      EnterFailedState(state, StateAppStopped);
+                      requestRestart();
+                  }};
+    FakeCheck host{{120, 50}, [this] {
+                       hostTicks.push_back(state.RunSeconds);
+                       if (hostResolves) {
+                           if (state.State == StateHostLost)
+                               state.State = StateNormal;
+                           state.LinkFailCount = 0;
+                           return;
+                       }
+                       ++state.LinkFailCount;
+                       if (state.LinkFailCount >= 2) {
+                           EnterFailedState(state, StateHostLost);
+                           requestRestart();
+                       }
+                   }};
+    std::vector<ScheduledCheck*> listed{&video, &app, &host};
 };
 
 struct TickFixture : ::testing::Test {
@@ -73,23 +69,22 @@ struct TickFixture : ::testing::Test {
     MonitorState state;
     MemoryLogBox box;
     RunLog log{state, box, home.file("RunLog.txt")};
-    CountingReset reset{log};
-    int& resets = reset.count;
+    int resets = 0;
+    std::vector<event::ResetReason> reasons; // the tick's own requests
     int endedAt = 0;
-    SupervisionTick* tickPtr = nullptr;
-    FakeChecks checks{state, [this] { tickPtr->RequestRestart(); }};
-    SupervisionTick tick{state, log, reset,
+    FakeChecks checks{state, [this] { ++resets; }};
+    SupervisionTick tick{state, log, checks.listed,
                          SupervisionTick::Hooks{
-                             [this] { checks.RefreshStatus(); },
-                             [this](std::uint8_t f) { checks.AppCheck(f); },
-                             [this](std::uint8_t f) { checks.CheckLink(f); },
+                             [] {},
+                             [this](const event::ResetReason& reason) {
+                                 ++resets;
+                                 reasons.push_back(reason);
+                                 log.WriteLog(QStringLiteral("系统重启..."));
+                             },
                              [this] { endedAt = state.RunSeconds; },
                          }};
 
-    TickFixture() {
-        tickPtr = &tick;
-        state.Language = 1;
-    }
+    TickFixture() { state.Language = 1; }
 
     // Ticks until RunSeconds is `last`, applying `changes` before the tick they are keyed by.
     void RunTo(int last, const std::map<int, std::function<void()>>& changes = {}) {
@@ -170,6 +165,18 @@ TEST_F(TickFixture, FirstAppCheckAtTick55AndFirstHostCheckAt50ThenEveryMinuteAnd
     EXPECT_EQ(checks.hostTicks, (std::vector<int>{50, 170, 290}));
 }
 
+// The tick knows no check's seconds: one listed later runs on its own, in the list's order.
+TEST_F(TickFixture, ACheckListedLaterRunsOnItsOwnSecondsAfterThoseBeforeIt) {
+    std::vector<int> ran;
+    FakeCheck late{{7, 3}, [&] { ran.push_back(state.RunSeconds); }};
+    FakeCheck never{{0, 0}, [&] { ADD_FAILURE() << "a schedule of no seconds ran"; }};
+    checks.listed.push_back(&late);
+    checks.listed.push_back(&never);
+    RunTo(55);
+    EXPECT_EQ(ran, (std::vector<int>{3, 10, 17, 24, 31, 38, 45, 52}));
+    EXPECT_EQ(checks.appTicks, (std::vector<int>{55}));
+}
+
 TEST_F(TickFixture, OneDayRestartsAtTick86400AfterTheLogLineAndTheReset) {
     state.TimedRestartDays = 1;
     state.RunSeconds = 86398;
@@ -180,6 +187,10 @@ TEST_F(TickFixture, OneDayRestartsAtTick86400AfterTheLogLineAndTheReset) {
     EXPECT_EQ(endedAt, 86400);
     EXPECT_EQ(resets, 1);
     EXPECT_EQ(box.text(), QStringLiteral("系统定时自动重启!\r\n系统重启...\r\n"));
+    ASSERT_EQ(reasons.size(), 1u);
+    EXPECT_EQ(reasons[0].asked, event::ResetAsk::Schedule);
+    EXPECT_EQ(reasons[0].code, QStringLiteral("schedule"));
+    EXPECT_EQ(reasons[0].words, QStringLiteral("每 1 天定时重启"));
 }
 
 struct DaysCase {
@@ -212,12 +223,5 @@ INSTANTIATE_TEST_SUITE_P(Days, TimedRestartDays,
                                            DaysCase{"negativeIsOff", -5, false},
                                            DaysCase{"hugeValueDoesNotWrap", 50000, false}),
                          [](const auto& info) { return std::string(info.param.name); });
-
-TEST_F(TickFixture, RequestRestartSendsOneResetPerCall) {
-    tick.RequestRestart();
-    tick.RequestRestart();
-    EXPECT_EQ(resets, 2);
-    EXPECT_EQ(box.text(), QStringLiteral("系统重启...\r\n系统重启...\r\n"));
-}
 
 } // namespace

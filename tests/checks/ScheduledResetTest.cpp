@@ -1,0 +1,146 @@
+#include "support/SupervisedClient.h"
+#include "support/X11TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+namespace {
+
+// Each check's failure on its own seconds, through the tick and the restart gate, to the reset
+// byte at the board and the reason in the reset history. The windows are on an X server of the
+// test's own.
+struct ScheduledReset : ::testing::Test, SupervisedClient {
+    void SetUp() override {
+        ASSERT_TRUE(x.Start());
+        Make(x.display());
+        StartLinked();
+    }
+
+    const QString title = UniqueTitle("Miner");
+    PrivateXServer x;
+    std::unique_ptr<TestWindow> miner;
+};
+
+struct ScheduledResetRow {
+    const char* name;
+    std::function<void(ScheduledReset&)> arrange; // once linked
+    std::function<void(ScheduledReset&)> fail;    // right before the first second it fails on
+    std::vector<std::int32_t> failsAt;            // the last one resets
+    const char* failureLine;                      // %1: the watched window's title
+    event::ResetAsk asked;
+    const char* code;
+    const char* words; // %1: the watched window's title
+};
+
+void PrintTo(const ScheduledResetRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
+// A row's text with the watched window's title for its %1.
+QString WithTitle(const char* text, const QString& title) {
+    const QString filled = QString::fromUtf8(text);
+    return filled.contains(QStringLiteral("%1")) ? filled.arg(title) : filled;
+}
+
+class ScheduledResets : public ScheduledReset,
+                        public ::testing::WithParamInterface<ScheduledResetRow> {};
+
+TEST_P(ScheduledResets, FailureOnItsSecondReachesTheBoardWithItsReason) {
+    const ScheduledResetRow& row = GetParam();
+    const QString failureLine = WithTitle(row.failureLine, title);
+    if (row.arrange)
+        row.arrange(*this);
+    if (HasFatalFailure())
+        return;
+
+    for (std::size_t i = 0; i < row.failsAt.size(); ++i) {
+        const std::int32_t second = row.failsAt[i];
+        SCOPED_TRACE(::testing::Message() << "second " << second);
+        TickAt(second - 1);
+        EXPECT_FALSE(ResetArrives(std::chrono::milliseconds(300))) << "a second early";
+        if (i == 0 && row.fail)
+            row.fail(*this);
+        TickAt(second);
+        if (i + 1 < row.failsAt.size()) {
+            ASSERT_TRUE(WaitUntil([&] { return runLog().count(failureLine) == int(i) + 1; }))
+                << runLog().toStdString();
+            EXPECT_FALSE(ResetArrives(std::chrono::milliseconds(300))) << "a failure too soon";
+        }
+    }
+    ASSERT_TRUE(ResetArrives()) << runLog().toStdString();
+    EXPECT_EQ(runLog().count(failureLine), int(row.failsAt.size())) << runLog().toStdString();
+
+    const QList<HistoryRecord> resets = this->resets();
+    ASSERT_EQ(resets.size(), 1);
+    EXPECT_TRUE(resets[0].isSentReset());
+    EXPECT_EQ(resets[0].reason.asked, row.asked);
+    EXPECT_EQ(resets[0].reason.code, QString::fromLatin1(row.code));
+    EXPECT_EQ(resets[0].reason.words, WithTitle(row.words, title));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Checks, ScheduledResets,
+    ::testing::Values(
+        // A window that stops answering its probe fails the check of second 55 of the minute.
+        ScheduledResetRow{"HungWindowAtSecond55",
+                          [](ScheduledReset& t) {
+                              t.miner = std::make_unique<TestWindow>(t.title, QStringList{},
+                                                                     t.x.display());
+                              ASSERT_NE(t.miner->id(), 0u);
+                              t.app->settings().setTextAppname(t.title);
+                          },
+                          [](ScheduledReset& t) { t.miner->Hang(); },
+                          {55},
+                          "%1.exe is stopped!Restart the system automatically later!",
+                          event::ResetAsk::Check,
+                          "app-stopped",
+                          "application stopped: %1"},
+        // Second 50 of every two minutes; the first failure in a row only says so.
+        ScheduledResetRow{"UnreachableHostOnItsSecondFailure",
+                          [](ScheduledReset& t) {
+                              t.app->settings().setTextHttpName(
+                                  QStringLiteral("brindlecove-test.invalid"));
+                          },
+                          nullptr,
+                          {50, 170},
+                          "Cannot link:brindlecove-test.invalid!System restart later!",
+                          event::ResetAsk::Check,
+                          "host-unreachable",
+                          "cannot reach brindlecove-test.invalid"},
+        // Watched every second: the second after the card went.
+        ScheduledResetRow{"LostVideoCard",
+                          [](ScheduledReset& t) { t.app->settings().setCheckVideoCard(1); },
+                          [](ScheduledReset& t) { t.pci.RemoveDevice(0x02); },
+                          {7},
+                          "VideoCard Error, Restart later!",
+                          event::ResetAsk::Check,
+                          "card-lost",
+                          "a video card was lost, 1 left"},
+        ScheduledResetRow{"ScheduledDay",
+                          [](ScheduledReset& t) { t.app->state().TimedRestartDays = 1; },
+                          nullptr,
+                          {86400},
+                          "Timed restart system!",
+                          event::ResetAsk::Schedule,
+                          "schedule",
+                          "the timed restart every 1 days"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The Test button's run of the same check logs the failure and asks for nothing.
+TEST_F(ScheduledReset, HungWindowByTheTestButtonLogsWithoutAReset) {
+    miner = std::make_unique<TestWindow>(title, QStringList{}, x.display());
+    ASSERT_NE(miner->id(), 0u);
+    app->settings().setTextAppname(title);
+    miner->Hang();
+    const QString failureLine =
+        title + QStringLiteral(".exe is stopped!Restart the system automatically later!");
+    app->CommandTestAppClick();
+    ASSERT_TRUE(WaitUntil([&] { return runLog().contains(failureLine); }));
+    EXPECT_EQ(app->state().State, StateAppStopped);
+    EXPECT_FALSE(ResetArrives(std::chrono::milliseconds(500)));
+    EXPECT_TRUE(resets().isEmpty());
+}
+
+} // namespace
