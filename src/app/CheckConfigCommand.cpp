@@ -5,11 +5,11 @@
 
 #include <QDir>
 
-int CheckConfigCommand(const Environment& env, QTextStream& out) {
+int CheckConfigCommand(const Environment& env, const platform::FileSync& files, QTextStream& out) {
     const QString path = env.configFile.isEmpty()
                              ? QDir(env.home).filePath(QStringLiteral("config.inf"))
                              : env.configFile;
-    const ConfigCheckResult result = CheckConfigFile(path);
+    const ConfigCheckResult result = CheckConfigFile(path, files);
     out << path << '\n' << result.report;
     if (!result.report.endsWith(QLatin1Char('\n')))
         out << '\n';

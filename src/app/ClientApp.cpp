@@ -32,10 +32,11 @@ QString FileIn(const Environment& env, const QString& chosen, const char* name) 
 } // namespace
 
 ClientApp::ClientApp(Environment env, ClientServices services, Clock clock, QObject* parent)
-    : QObject(parent), env_(std::move(env)), clock_(std::move(clock)),
-      runLog_(state_, logBox_, FileIn(env_, env_.runLogFile, "RunLog.txt"), clock_),
+    : QObject(parent), env_(std::move(env)), clock_(std::move(clock)), files_(services.files),
+      runLog_(state_, logBox_, FileIn(env_, env_.runLogFile, "RunLog.txt"), files_, clock_,
+              io_.get()),
       config_(
-          state_, settings_, FileIn(env_, env_.configFile, "config.inf"),
+          state_, settings_, FileIn(env_, env_.configFile, "config.inf"), *files_,
           [this](const QString& message) { tellUser(message); },
           [this](const QString& line) {
               // Every run starts with its start line: what loading said before it follows it.
@@ -69,7 +70,7 @@ ClientApp::ClientApp(Environment env, ClientServices services, Clock clock, QObj
             }
         },
         RestartSafety::Parts{std::move(services_.boot), std::move(services_.sync),
-                             std::move(services_.reboot)});
+                             std::move(services_.reboot), files_, io_.get()});
     // brindlecove.ini can switch these on too; the command line only ever adds to it.
     env_.noAutostart = env_.noAutostart || safety_->settings().noAutostart;
     env_.noReport = env_.noReport || safety_->settings().noReport;
@@ -90,7 +91,10 @@ ClientApp::ClientApp(Environment env, ClientServices services, Clock clock, QObj
         [this](const QString& line) { runLog_.WriteLog(line); });
 }
 
-ClientApp::~ClientApp() = default;
+ClientApp::~ClientApp() {
+    // The last lines and the end record get their bounded time before what they use goes.
+    io_.reset();
+}
 
 void ClientApp::buildLink() {
     const auto log = [this](const QString& message) { runLog_.WriteLog(message); };
@@ -313,6 +317,7 @@ void ClientApp::TMRCommTick() {
 }
 
 void ClientApp::Timer2Tick() {
+    runLog_.Poll(); // what the writes' thread met since
     supervision_->Tick();
     safety_->Tick();
 }

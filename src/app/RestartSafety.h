@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/IoWorker.h"
 #include "core/MonitorState.h"
 #include "core/ResetSender.h"
 #include "core/RunLog.h"
@@ -8,6 +9,7 @@
 #include "history/ResetHistory.h"
 #include "history/RestartGate.h"
 #include "platform/BootInfo.h"
+#include "platform/FileSync.h"
 #include "platform/FileSystemSync.h"
 #include "platform/GracefulReboot.h"
 
@@ -35,6 +37,9 @@ public:
         std::unique_ptr<platform::BootInfo> boot;
         std::unique_ptr<platform::FileSystemSync> sync;
         std::unique_ptr<platform::GracefulReboot> reboot;
+        // The history's file, written on `io` when given.
+        std::shared_ptr<const platform::FileSync> files;
+        IoWorker* io = nullptr;
     };
 
     // The history goes beside RunLog.txt, brindlecove.ini is read beside config.inf, the options

@@ -3,6 +3,7 @@
 #include "config/ConfigSettings.h"
 #include "config/SettingsControls.h"
 #include "core/MonitorState.h"
+#include "platform/FileSync.h"
 
 #include <QString>
 
@@ -19,8 +20,8 @@ public:
     // run log for what start-up did to the file.
     using Reporter = std::function<void(const QString&)>;
 
-    ConfigFile(MonitorState& state, SettingsControls& controls, QString filePath, Reporter report,
-               Reporter log = {});
+    ConfigFile(MonitorState& state, SettingsControls& controls, QString filePath,
+               const platform::FileSync& files, Reporter report, Reporter log = {});
 
     enum class Load { StartUp, Reload };
 
@@ -58,6 +59,7 @@ private:
     MonitorState& state_;
     SettingsControls& controls_;
     QString filePath_;
+    const platform::FileSync& files_;
     Reporter report_;
     Reporter log_;
     // An existing file that could not be read is not overwritten by the defaults.

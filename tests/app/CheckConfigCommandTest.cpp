@@ -1,5 +1,6 @@
 #include "app/CheckConfigCommand.h"
 #include "support/ConfigExamples.h"
+#include "support/LinuxFiles.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -28,7 +29,7 @@ TEST_P(CheckConfigExtra, ReportsTheRestartSettings) {
     env.extraOptions = row.options;
     QString text;
     QTextStream out(&text);
-    EXPECT_EQ(CheckConfigCommand(env, out), row.exitCode) << text.toStdString();
+    EXPECT_EQ(CheckConfigCommand(env, LinuxFiles(), out), row.exitCode) << text.toStdString();
     out.flush();
     EXPECT_TRUE(text.contains(home.file(QStringLiteral("brindlecove.ini"))));
     for (const char* said : row.says)

@@ -1,5 +1,6 @@
 #include "config/ConfigFile.h"
 #include "support/FullFolder.h"
+#include "support/LinuxFiles.h"
 #include "support/TempHome.h"
 
 #include <QDir>
@@ -23,7 +24,10 @@ struct SaveFixture : ::testing::Test {
     SaveFixture() { state.Language = 1; }
 
     ConfigFile configIn(const QString& folder) {
-        return ConfigFile{state, controls, QDir(folder).filePath(QStringLiteral("config.inf")),
+        return ConfigFile{state,
+                          controls,
+                          QDir(folder).filePath(QStringLiteral("config.inf")),
+                          LinuxFiles(),
                           [this](const QString& m) { reports << m; },
                           [this](const QString& m) { logLines << m; }};
     }
@@ -180,7 +184,8 @@ TEST_P(ConfigRoundTrip, WhatSaveWritesLoadReadsBackOrSaveRefusesIt) {
     MonitorState next;
     next.Language = 1;
     SettingsControls nextControls(next);
-    ConfigFile again{next, nextControls, home.file("config.inf"), [](const QString&) {}};
+    ConfigFile again{next, nextControls, home.file("config.inf"), LinuxFiles(),
+                     [](const QString&) {}};
     again.LoadConfig();
     EXPECT_EQ(next.AppName, c.value);
     EXPECT_EQ(next.HttpName, c.value);

@@ -1,5 +1,6 @@
 #include "core/RunLog.h"
 #include "support/FullFolder.h"
+#include "support/LinuxFiles.h"
 #include "support/TempHome.h"
 
 #include <QFile>
@@ -18,7 +19,7 @@ struct RunLogFixture : ::testing::Test {
     TempHome home;
     MonitorState state;
     MemoryLogBox box;
-    RunLog log{state, box, home.file("RunLog.txt"), [] { return kNoon; }};
+    RunLog log{state, box, home.file("RunLog.txt"), SharedLinuxFiles(), [] { return kNoon; }};
 
     RunLogFixture() { state.Language = 1; }
 };
@@ -103,7 +104,7 @@ TEST(RunLogFolder, UnwritableFolderIsSaidOnceInTheBoxAndTheLogGoesOn) {
     MonitorState state;
     state.Language = 0;
     MemoryLogBox box;
-    RunLog log(state, box, QStringLiteral("/nonexistent-folder/RunLog.txt"));
+    RunLog log(state, box, QStringLiteral("/nonexistent-folder/RunLog.txt"), SharedLinuxFiles());
     log.WriteLog(QStringLiteral("one"));
     log.WriteLog(QStringLiteral("two"));
     EXPECT_EQ(box.text().count(QStringLiteral("Cannot write the run log")), 1);
@@ -140,7 +141,7 @@ TEST(RunLogFullDevice, LinesLostOnAFullDeviceAreSaidOnceInPlainWords) {
     MonitorState state;
     state.Language = 0;
     MemoryLogBox box;
-    RunLog log(state, box, home.file(QStringLiteral("disk/RunLog.txt")));
+    RunLog log(state, box, home.file(QStringLiteral("disk/RunLog.txt")), SharedLinuxFiles());
     disk.fill();
     log.WriteLog(QStringLiteral("one"));
     log.WriteLog(QStringLiteral("two"));
@@ -166,7 +167,7 @@ TEST_P(RunLogOnNoFile, IsRefusedAtOnceAndSaidOnce) {
     MonitorState state;
     state.Language = 0;
     MemoryLogBox box;
-    RunLog log(state, box, path);
+    RunLog log(state, box, path, SharedLinuxFiles());
     log.WriteLog(QStringLiteral("one"));
     log.WriteLog(QStringLiteral("two"));
     log.SyncToDisk();

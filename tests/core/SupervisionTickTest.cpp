@@ -1,5 +1,6 @@
 #include "core/SupervisionTick.h"
 #include "checks/CheckOutcome.h"
+#include "support/LinuxFiles.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -72,7 +73,7 @@ struct TickFixture : ::testing::Test {
     TempHome home;
     MonitorState state;
     MemoryLogBox box;
-    RunLog log{state, box, home.file("RunLog.txt")};
+    RunLog log{state, box, home.file("RunLog.txt"), SharedLinuxFiles()};
     CountingReset reset{log};
     int& resets = reset.count;
     int endedAt = 0;
