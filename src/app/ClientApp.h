@@ -93,7 +93,7 @@ public:
     MonitorState& state() { return state_; }
     SettingsControls& settings() { return settings_; }
     RunLog& runLog() { return runLog_; }
-    // The writes' own thread: the run log, the history, the service's standard error.
+    // The writes' own thread: the run log and the reset history.
     IoWorker& io() { return *io_; }
     ConfigFile& config() { return config_; }
     SerialPort& serialPort() { return *serialPort_; }

@@ -8,9 +8,9 @@
 #include <functional>
 #include <memory>
 
-// One thread of its own for the writes (the run log and its sync, the service's standard error,
-// the reset history, Save), so that the thread that feeds the board never waits on the disk or
-// on a reader of a pipe. Jobs run one after the other in the order they came.
+// A thread of its own for writes (the run log and its sync and the reset history on one, the
+// service's standard error on another), so that the thread that feeds the board never waits on the
+// disk or on a reader of a pipe. Jobs run one after the other in the order they came.
 //
 // The queue is bounded: when it is full a new job is dropped and counted, never waited for, as a
 // feed that waits is worse than a lost line. The count is handed out once the queue has drained

@@ -4,7 +4,9 @@
 #include "app/HistoryCommand.h"
 #include "app/ProgramEnvironment.h"
 #include "app/linux/LinuxClientServices.h"
+#include "core/IoWorker.h"
 #include "core/Language.h"
+#include "daemon/JournalLine.h"
 #include "daemon/ServiceRun.h"
 #include "daemon/ServiceView.h"
 #include "platform/linux/HangupSignal.h"
@@ -28,7 +30,7 @@ void WriteStderr(const QByteArray& bytes) {
     std::fflush(stderr);
 }
 
-// The journal's lines, on the writes' thread: a reader that stops reading holds that thread
+// The journal's lines, on a thread of their own: a reader that stops reading holds that thread
 // alone. write(2) rather than stdio, whose lock a stuck writer would keep at the exit.
 void WriteJournal(const QByteArray& bytes) {
     const char* data = bytes.constData();
@@ -74,11 +76,20 @@ int main(int argc, char** argv) {
 
     platform::SystemdServiceManager manager;
     platform::HangupSignal hangup;
+    // The journal's lines have a writer of their own: a reader that stops reading holds neither
+    // the feed nor the run log's and the history's writes. Made before the client, gone after it.
+    IoWorker journal;
     ClientApp app(env, LinuxClientServices(env));
     ServiceRun run(app, manager, hangup);
     ServiceView view(
-        [&app](const QByteArray& bytes) {
-            app.io().Post(QStringLiteral("standard error"), [bytes] { WriteJournal(bytes); });
+        [&journal](const QByteArray& bytes) {
+            if (const std::uint64_t dropped = journal.TakeDropped())
+                journal.Post(QStringLiteral("standard error"),
+                             [note = JournalLine::Format(
+                                  QStringLiteral("Standard error did not keep up: %1 lines were "
+                                                 "dropped")
+                                      .arg(dropped))] { WriteJournal(note); });
+            journal.Post(QStringLiteral("standard error"), [bytes] { WriteJournal(bytes); });
         },
         [&run](const QString& text) { run.ShowStatus(text); });
     app.setView(view);
