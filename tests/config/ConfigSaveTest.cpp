@@ -1,11 +1,13 @@
 #include "config/ConfigFile.h"
 #include "support/FullFolder.h"
 #include "support/LinuxFiles.h"
+#include "support/StandInFileSync.h"
 #include "support/TempHome.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -32,6 +34,28 @@ struct SaveFixture : ::testing::Test {
                           [this](const QString& m) { logLines << m; }};
     }
 };
+
+// A power cut at any point leaves the old file or the new one, whole: the new bytes are on the
+// disk before the rename, and the rename is on the disk before Save reports success.
+TEST_F(SaveFixture, ASaveWritesBesideSyncsRenamesOverAndSyncsTheFolderInThatOrder) {
+    home.write("config.inf", "timeout=300;//old\r\n");
+    CallLog calls;
+    const StandInFileSync files(calls);
+    ConfigFile config{state, controls, home.file("config.inf"), files, [](const QString&) {}};
+    controls.setTextAppname(QStringLiteral("Miner"));
+    ASSERT_TRUE(config.SaveConfig());
+
+    const QStringList seen = calls.calls();
+    ASSERT_EQ(seen.size(), 4) << seen.join(QStringLiteral(", ")).toStdString();
+    EXPECT_EQ(seen[0], QStringLiteral("write beside config.inf"));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^fsync config\\.inf\\.[A-Za-z0-9]{6}$"))
+                    .match(seen[1])
+                    .hasMatch())
+        << seen[1].toStdString();
+    EXPECT_EQ(seen[2], QStringLiteral("rename over config.inf"));
+    EXPECT_EQ(seen[3], QStringLiteral("fsync the folder"));
+    EXPECT_TRUE(home.read("config.inf").contains("Miner"));
+}
 
 TEST_F(SaveFixture, ASaveOnAFullDiskKeepsTheOldFileSaysSoOnceAndLeavesSaveEnabled) {
     const QString folder = home.file("disk");

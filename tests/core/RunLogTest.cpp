@@ -100,16 +100,39 @@ TEST_F(RunLogFixture, ClearEmptiesOnlyTheBox) {
     EXPECT_TRUE(home.read("RunLog.txt").endsWith("] : b\r\n"));
 }
 
-TEST(RunLogFolder, UnwritableFolderIsSaidOnceInTheBoxAndTheLogGoesOn) {
+// The file written in the caller, or on the writes' own thread: a problem the thread meets
+// reaches the box all the same, once.
+struct WriterCase {
+    const char* name;
+    bool worker;
+};
+
+void PrintTo(const WriterCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class RunLogFolder : public ::testing::TestWithParam<WriterCase> {};
+
+TEST_P(RunLogFolder, UnwritableFolderIsSaidOnceInTheBoxAndTheLogGoesOn) {
     MonitorState state;
     state.Language = 0;
     MemoryLogBox box;
-    RunLog log(state, box, QStringLiteral("/nonexistent-folder/RunLog.txt"), SharedLinuxFiles());
+    IoWorker io;
+    RunLog log(
+        state, box, QStringLiteral("/nonexistent-folder/RunLog.txt"), SharedLinuxFiles(),
+        [] { return kNoon; }, GetParam().worker ? &io : nullptr);
     log.WriteLog(QStringLiteral("one"));
     log.WriteLog(QStringLiteral("two"));
+    ASSERT_TRUE(io.Drain(std::chrono::steady_clock::now() + std::chrono::seconds(10)));
+    log.Poll();
     EXPECT_EQ(box.text().count(QStringLiteral("Cannot write the run log")), 1);
-    EXPECT_TRUE(box.text().endsWith(QStringLiteral("two\r\n")));
+    EXPECT_TRUE(box.text().contains(QStringLiteral("two\r\n")));
 }
+
+INSTANTIATE_TEST_SUITE_P(, RunLogFolder,
+                         ::testing::Values(WriterCase{"InTheCaller", false},
+                                           WriterCase{"OnTheWorker", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RunLogFixture, AResetLineThatTakesTheFullFileWithItSyncsWithoutAFalseError) {
     state.LogStarted = 1;

@@ -28,7 +28,7 @@ private:
 };
 
 // The machine's files with a hand on them: every write and flush is noted by the file's name
-// ("write RunLog.txt", "fsync ResetHistory.jsonl", "fsync the folder", "replace config.inf"),
+// ("write RunLog.txt", "fsync ResetHistory.jsonl", "fsync the folder", "rename over config.inf"),
 // and once hang() is called those of the named file (or all) block as on a hung disk, until
 // release(). Reads pass untouched.
 class StandInFileSync final : public platform::FileSync {
@@ -69,9 +69,26 @@ public:
         pass(QStringLiteral("fsync the folder"), QString());
         return real_.SyncFolder(path, error);
     }
-    bool Replace(const QString& path, const QByteArray& bytes, QString* error) const override {
-        pass(QStringLiteral("replace "), path);
-        return real_.Replace(path, bytes, error);
+    bool ReplaceTarget(const QString& path, QString* target, QString* error) const override {
+        return real_.ReplaceTarget(path, target, error);
+    }
+    bool WriteBeside(const QString& target, const QByteArray& bytes, QString* newPath,
+                     bool* inPlace, QString* error) const override {
+        pass(QStringLiteral("write beside "), target);
+        return real_.WriteBeside(target, bytes, newPath, inPlace, error);
+    }
+    bool WriteInPlace(const QString& target, const QByteArray& bytes,
+                      QString* error) const override {
+        pass(QStringLiteral("write in place "), target);
+        return real_.WriteInPlace(target, bytes, error);
+    }
+    bool Rename(const QString& from, const QString& to, QString* error) const override {
+        pass(QStringLiteral("rename over "), to);
+        return real_.Rename(from, to, error);
+    }
+    void Remove(const QString& path) const override {
+        pass(QStringLiteral("remove "), path);
+        real_.Remove(path);
     }
     QStringList RemoveLeftovers(const QString& path) const override {
         return real_.RemoveLeftovers(path);

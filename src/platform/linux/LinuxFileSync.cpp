@@ -23,8 +23,26 @@ bool LinuxFileSync::SyncFolder(const QString& path, QString* error) const {
     return platform::SyncFolder(path, error);
 }
 
-bool LinuxFileSync::Replace(const QString& path, const QByteArray& bytes, QString* error) const {
-    return ReplaceFile(path, bytes, error);
+bool LinuxFileSync::ReplaceTarget(const QString& path, QString* target, QString* error) const {
+    return platform::ReplaceTarget(path, target, error);
+}
+
+bool LinuxFileSync::WriteBeside(const QString& target, const QByteArray& bytes, QString* newPath,
+                                bool* inPlace, QString* error) const {
+    return platform::WriteBeside(target, bytes, newPath, inPlace, error);
+}
+
+bool LinuxFileSync::WriteInPlace(const QString& target, const QByteArray& bytes,
+                                 QString* error) const {
+    return WriteWhole(target, bytes, error);
+}
+
+bool LinuxFileSync::Rename(const QString& from, const QString& to, QString* error) const {
+    return RenameOver(from, to, error);
+}
+
+void LinuxFileSync::Remove(const QString& path) const {
+    RemoveFile(path);
 }
 
 QStringList LinuxFileSync::RemoveLeftovers(const QString& path) const {

@@ -13,7 +13,13 @@ public:
                 QString* error) const override;
     bool SyncFile(const QString& path, QString* error) const override;
     bool SyncFolder(const QString& path, QString* error) const override;
-    bool Replace(const QString& path, const QByteArray& bytes, QString* error) const override;
+    bool ReplaceTarget(const QString& path, QString* target, QString* error) const override;
+    bool WriteBeside(const QString& target, const QByteArray& bytes, QString* newPath,
+                     bool* inPlace, QString* error) const override;
+    bool WriteInPlace(const QString& target, const QByteArray& bytes,
+                      QString* error) const override;
+    bool Rename(const QString& from, const QString& to, QString* error) const override;
+    void Remove(const QString& path) const override;
     QStringList RemoveLeftovers(const QString& path) const override;
 };
 
