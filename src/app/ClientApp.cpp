@@ -59,6 +59,20 @@ ClientApp::ClientApp(Environment env, ClientServices services, Clock clock, QObj
     connect(&tmrComm_, &QTimer::timeout, this, &ClientApp::TMRCommTick);
     connect(&timer2_, &QTimer::timeout, this, &ClientApp::Timer2Tick);
     connect(&timer3_, &QTimer::timeout, this, &ClientApp::Timer3Tick);
+    // Save writes on the writes' thread; what it met comes back to this one.
+    config_.setWriter([this](std::function<bool(QString*)> write,
+                             std::function<void(bool, const QString&)> done) {
+        const IoWorker::Ticket ticket = io_->Post(
+            Tr(state_, "设置文件", "the settings file"), [this, write = std::move(write), done] {
+                QString error;
+                const bool saved = write(&error);
+                // The worker stops before this object goes: the context is still here.
+                QMetaObject::invokeMethod(
+                    this, [done, saved, error] { done(saved, error); }, Qt::QueuedConnection);
+            });
+        if (ticket == 0)
+            done(false, Tr(state_, "等待写入的内容过多", "too many writes are waiting"));
+    });
     buildLink();
     // Restart safety: every reset passes its gate.
     safety_ = std::make_unique<RestartSafety>(

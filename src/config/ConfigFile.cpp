@@ -145,7 +145,7 @@ void ConfigFile::saveAfterDefaults(const QByteArray& oldBytes) {
             return;
         }
     }
-    startUpSaveFailed_ = !SaveConfig();
+    startUpSaveFailed_ = !save(false);
     if (!startUpSaveFailed_ && !oldBytes.isEmpty() && log_)
         log_(Tr(state_, "设置文件缺少 timeout 项，已按窗口中的设置重写；原文件保存为 ",
                 "The settings file has no timeout key and is written anew from the window; the "
@@ -163,6 +163,10 @@ std::optional<SettingId> ConfigFile::UnstorableValue(const SettingsControls& con
 }
 
 bool ConfigFile::SaveConfig() {
+    return save(static_cast<bool>(writer_));
+}
+
+bool ConfigFile::save(bool throughWriter) {
     // A ";" would end the value early and a line break split it: refused before anything changes.
     if (const auto id = UnstorableValue(controls_)) {
         report_(Tr(state_, "无法保存设置：", "Cannot save the settings: the value of ") +
@@ -177,15 +181,27 @@ bool ConfigFile::SaveConfig() {
     // Ends a title capture in progress; its timer stops with the colour.
     controls_.setAutoGetGreen(false);
 
-    QString error;
-    const bool saved =
-        files_.Replace(filePath_, BuildFileText(state_.Language, controls_).toUtf8(), &error);
-    if (!saved) {
-        report_(Tr(state_, "无法保存设置文件 ", "Cannot save the settings file ") + filePath_ +
-                QStringLiteral(": ") + error);
-        controls_.setSaveEnabled(true);
+    const QByteArray bytes = BuildFileText(state_.Language, controls_).toUtf8();
+    if (throughWriter) {
+        writer_([&files = files_, path = filePath_,
+                 bytes](QString* error) { return files.Replace(path, bytes, error); },
+                [this](bool saved, const QString& error) {
+                    if (!saved)
+                        saveFailed(error);
+                });
+        return true;
     }
+    QString error;
+    const bool saved = files_.Replace(filePath_, bytes, &error);
+    if (!saved)
+        saveFailed(error);
     return saved;
+}
+
+void ConfigFile::saveFailed(const QString& error) {
+    report_(Tr(state_, "无法保存设置文件 ", "Cannot save the settings file ") + filePath_ +
+            QStringLiteral(": ") + error);
+    controls_.setSaveEnabled(true);
 }
 
 QString ConfigFile::BuildFileText(std::uint8_t language, const SettingsControls& controls) {

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <ostream>
 #include <sys/stat.h>
 
@@ -74,6 +75,38 @@ TEST_F(SaveFixture, ASaveOnAFullDiskKeepsTheOldFileSaysSoOnceAndLeavesSaveEnable
     EXPECT_TRUE(controls.saveEnabled());
     // Nothing half-written stays beside it.
     EXPECT_EQ(disk.entries(), QStringList{QStringLiteral("config.inf")});
+}
+
+// Save on the writes' thread: the click returns before the disk is done, and a failure is said,
+// and Save enabled again, once the writer hands the outcome back.
+TEST_F(SaveFixture, ASaveThroughAWriterSaysItsFailureWhenTheWriterIsDone) {
+    const QString folder = home.file("disk");
+    FullFolder disk(folder);
+    const QByteArray old = "timeout=300;//old\r\nAppName=Miner;//";
+    home.write("disk/config.inf", old);
+    disk.fill();
+    ConfigFile config = configIn(folder);
+    std::function<bool(QString*)> write;
+    std::function<void(bool, const QString&)> done;
+    config.setWriter([&](auto w, auto d) {
+        write = std::move(w);
+        done = std::move(d);
+    });
+    controls.setTextAppname(QStringLiteral("Miner, main and a title long enough to need room"));
+
+    EXPECT_TRUE(config.SaveConfig());
+    EXPECT_TRUE(reports.isEmpty()) << "said before the write was done";
+    EXPECT_FALSE(controls.saveEnabled());
+    ASSERT_TRUE(write && done);
+    QString error;
+    const bool saved = write(&error);
+    done(saved, error);
+
+    EXPECT_FALSE(saved);
+    ASSERT_EQ(reports.size(), 1);
+    EXPECT_TRUE(reports[0].contains(QStringLiteral("无法保存设置文件")));
+    EXPECT_TRUE(controls.saveEnabled());
+    EXPECT_EQ(home.read("disk/config.inf"), old);
 }
 
 TEST_F(SaveFixture, TheDefaultSaveOfAFirstStartOnAFullDiskLeavesNoFileAndSaveEnabled) {
