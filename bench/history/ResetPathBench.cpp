@@ -56,7 +56,8 @@ int main(int argc, char** argv) {
     double sentAt = 0;
     const auto send = [&] { sentAt = clock.nsecsElapsed() / 1e6; };
     RestartGate gate({}, {recorder, sync, reboot, [] { return QDateTime::currentDateTimeUtc(); },
-                          send, [&](const QString& line) { problems << line; },
+                          [&](RestartGate::Deadline) { send(); },
+                          [&](const QString& line) { problems << line; },
                           [](const QString&, bool) {}, [] { return std::uint8_t{0}; },
                           [] {
                               return BoardLink{QStringLiteral("HID"), QStringLiteral("1.0")};
