@@ -82,12 +82,13 @@ int main(int argc, char** argv) {
     ClientApp app(env, LinuxClientServices(env));
     ServiceRun run(app, manager, hangup);
     ServiceView view(
-        [&journal](const QByteArray& bytes) {
+        [&journal, &app](const QByteArray& bytes) {
+            // Said once the reader has taken what waited: a full queue drops, never waits.
             if (const std::uint64_t dropped = journal.TakeDropped())
                 journal.Post(QStringLiteral("standard error"),
                              [note = JournalLine::Format(
-                                  QStringLiteral("Standard error did not keep up: %1 lines were "
-                                                 "dropped")
+                                  Tr(app.state(), "标准错误输出跟不上: %1 行被丢弃",
+                                     "Standard error did not keep up: %1 lines were dropped")
                                       .arg(dropped))] { WriteJournal(note); });
             journal.Post(QStringLiteral("standard error"), [bytes] { WriteJournal(bytes); });
         },
