@@ -106,8 +106,9 @@ ClientApp::ClientApp(Environment env, ClientServices services, Clock clock, QObj
 }
 
 ClientApp::~ClientApp() {
-    // The last lines and the end record get their bounded time before what they use goes.
-    io_.reset();
+    // The last lines and the end record get their bounded time before what they use goes; the
+    // worker itself goes last, as a line may still come while the parts are taken down.
+    io_->Drain(std::chrono::steady_clock::now() + IoWorker::kStopWait);
 }
 
 void ClientApp::buildLink() {

@@ -144,7 +144,7 @@ private:
     SettingsControls settings_{state_};
     mutable MemoryLogBox memoryBox_;
     ViewLogBox logBox_{*this};
-    // Stopped first in the destructor: its jobs use the log and the history.
+    // Drained first in the destructor (its jobs use the history), gone last.
     std::unique_ptr<IoWorker> io_ = std::make_unique<IoWorker>();
     std::shared_ptr<const platform::FileSync> files_;
     RunLog runLog_;
