@@ -133,6 +133,9 @@ TEST_F(StartUpFixture, AFolderThatCannotBeWrittenIsSaidOnceInTheLogBoxAndStartUp
     auto app = makeApp(home.file("missing"));
     FrmSerial window(*app);
     app->StartUp();
+    // What the writes' thread met is said at the next tick.
+    ASSERT_TRUE(WritesDone(*app));
+    app->runLog().Poll();
 
     const QString log = child<QPlainTextEdit>(window, "Text_log")->toPlainText();
     EXPECT_EQ(log.count(QStringLiteral("无法保存设置文件")), 1);
