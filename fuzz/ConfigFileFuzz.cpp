@@ -1,6 +1,7 @@
 // libFuzzer target: arbitrary bytes as config.inf, read into the settings as at start-up.
 #include "config/ConfigFile.h"
 #include "config/ConfigText.h"
+#include "platform/linux/LinuxFileSync.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -11,7 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     state.Language = 1;
     SettingsControls controls(state);
     // A folder that never exists: nothing is written even by mistake.
-    ConfigFile config(state, controls, QStringLiteral("/proc/brindlecove-fuzz/config.inf"),
+    const platform::LinuxFileSync files;
+    ConfigFile config(state, controls, QStringLiteral("/proc/brindlecove-fuzz/config.inf"), files,
                       [](const QString&) {});
     state.ConfigText = ConfigText::JoinLines(ConfigText::Decode(bytes));
     config.ApplySettings(ParseConfig(state.ConfigText));

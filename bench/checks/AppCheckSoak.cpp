@@ -15,6 +15,7 @@
 #include "checks/AppLivenessCheck.h"
 #include "core/LogBox.h"
 #include "core/RunLog.h"
+#include "platform/linux/LinuxFileSync.h"
 #include "platform/linux/XcbWindowService.h"
 
 #include <QApplication>
@@ -67,7 +68,8 @@ int RunClient(int argc, char** argv) {
     QTemporaryDir home;
     MonitorState state;
     MemoryLogBox box;
-    RunLog log(state, box, home.filePath(QStringLiteral("RunLog.txt")));
+    RunLog log(state, box, home.filePath(QStringLiteral("RunLog.txt")),
+               std::make_shared<platform::LinuxFileSync>());
     platform::XcbWindowService windows(SoakDisplay());
     int failed = 0;
     // BRINDLECOVE_SOAK_TAKE_OWN=1: as before the mend, any window with the title may be taken.

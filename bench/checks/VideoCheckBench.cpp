@@ -6,6 +6,7 @@
 // Usage: brindlecove-bench-video-check [iterations per round, default 500] [rounds, default 7]
 
 #include "checks/VideoCardWatch.h"
+#include "platform/linux/LinuxFileSync.h"
 #include "platform/linux/PciVideoControllers.h"
 
 extern "C" {
@@ -119,7 +120,8 @@ void Measure(const char* what, const QString& sysfsRoot, int iterations, int rou
     MonitorState state;
     QTemporaryDir logDir;
     MemoryLogBox box;
-    RunLog log(state, box, logDir.filePath(QStringLiteral("RunLog.txt")));
+    RunLog log(state, box, logDir.filePath(QStringLiteral("RunLog.txt")),
+               std::make_shared<platform::LinuxFileSync>());
     VideoCardWatch watch(state, log, controllers);
     const QByteArray busPath = (sysfsRoot + QStringLiteral("/bus/pci")).toLocal8Bit();
     const int devices =

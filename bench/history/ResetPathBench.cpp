@@ -6,6 +6,7 @@
 //        [runs, default 50]
 
 #include "history/RestartGate.h"
+#include "platform/linux/LinuxFileSync.h"
 #include "platform/linux/ProcBootInfo.h"
 #include "platform/linux/ThreadedSync.h"
 
@@ -42,7 +43,8 @@ int main(int argc, char** argv) {
     platform::ProcBootInfo boot;
     platform::ThreadedSync sync;
     NoReboot reboot;
-    ResetHistory history(folder);
+    const platform::LinuxFileSync files;
+    ResetHistory history(folder, files);
     QStringList problems;
     HistoryRecorder recorder(
         history, boot, [] { return QDateTime::currentDateTimeUtc(); },
@@ -54,7 +56,8 @@ int main(int argc, char** argv) {
     double sentAt = 0;
     const auto send = [&] { sentAt = clock.nsecsElapsed() / 1e6; };
     RestartGate gate({}, {recorder, sync, reboot, [] { return QDateTime::currentDateTimeUtc(); },
-                          send, [&](const QString& line) { problems << line; },
+                          [&](RestartGate::Deadline) { send(); },
+                          [&](const QString& line) { problems << line; },
                           [](const QString&, bool) {}, [] { return std::uint8_t{0}; },
                           [] {
                               return BoardLink{QStringLiteral("HID"), QStringLiteral("1.0")};

@@ -7,6 +7,7 @@
 #include "link/LinkSearch.h"
 #include "link/SerialPort.h"
 #include "link/SerialTransport.h"
+#include "platform/linux/LinuxFileSync.h"
 #include "platform/linux/LinuxHidrawBus.h"
 #include "platform/linux/PosixSerialLine.h"
 
@@ -18,7 +19,8 @@
 struct BenchLinkParts {
     // clock: the serial search's milliseconds; empty for the real one.
     BenchLinkParts(const QStringList& ports, const QString& root, SerialTransport::Clock clock = {})
-        : log(state, box, root + QStringLiteral("/RunLog.txt")),
+        : log(state, box, root + QStringLiteral("/RunLog.txt"),
+              std::make_shared<platform::LinuxFileSync>()),
           bus(root + QStringLiteral("/sys"), root + QStringLiteral("/dev")),
           serial(state, line, SerialPortMap(ports, root + QStringLiteral("/dev")), nullptr,
                  nullptr),

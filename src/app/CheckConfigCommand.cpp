@@ -5,17 +5,18 @@
 
 #include <QDir>
 
-int CheckConfigCommand(const Environment& env, QTextStream& out) {
+int CheckConfigCommand(const Environment& env, const platform::FileSync& files, QTextStream& out) {
     const QString path = env.configFile.isEmpty()
                              ? QDir(env.home).filePath(QStringLiteral("config.inf"))
                              : env.configFile;
     return CheckConfigCommand(path, RowsOf(SettingFile::BrindlecoveIni), ByRow(env.extraOptions),
-                              out);
+                              files, out);
 }
 
 int CheckConfigCommand(const QString& configPath, std::span<const SettingRow> iniRows,
-                       const SettingOptions& options, QTextStream& out) {
-    const ConfigCheckResult result = CheckConfigFile(configPath);
+                       const SettingOptions& options, const platform::FileSync& files,
+                       QTextStream& out) {
+    const ConfigCheckResult result = CheckConfigFile(configPath, files);
     out << configPath << '\n' << result.report;
     if (!result.report.endsWith(QLatin1Char('\n')))
         out << '\n';

@@ -3,6 +3,7 @@
 #include "app/Environment.h"
 #include "config/SettingsFile.h"
 #include "config/SettingsRegistry.h"
+#include "platform/FileSync.h"
 
 #include <QTextStream>
 
@@ -10,8 +11,9 @@
 
 // --check-config: what the program makes of config.inf and brindlecove.ini, for standard output.
 // The exit code.
-int CheckConfigCommand(const Environment& env, QTextStream& out);
+int CheckConfigCommand(const Environment& env, const platform::FileSync& files, QTextStream& out);
 
 // The same for the given rows of brindlecove.ini and their options by the row's place.
 int CheckConfigCommand(const QString& configPath, std::span<const SettingRow> iniRows,
-                       const SettingOptions& options, QTextStream& out);
+                       const SettingOptions& options, const platform::FileSync& files,
+                       QTextStream& out);

@@ -34,10 +34,11 @@ QString FileIn(const Environment& env, const QString& chosen, const char* name) 
 } // namespace
 
 ClientApp::ClientApp(Environment env, ClientServices services, Clock clock, QObject* parent)
-    : QObject(parent), env_(std::move(env)), clock_(std::move(clock)),
-      runLog_(state_, logBox_, FileIn(env_, env_.runLogFile, "RunLog.txt"), clock_),
+    : QObject(parent), env_(std::move(env)), clock_(std::move(clock)), files_(services.files),
+      runLog_(state_, logBox_, FileIn(env_, env_.runLogFile, "RunLog.txt"), files_, clock_,
+              io_.get()),
       config_(
-          state_, settings_, FileIn(env_, env_.configFile, "config.inf"),
+          state_, settings_, FileIn(env_, env_.configFile, "config.inf"), *files_,
           [this](const QString& message) { tellUser(message); },
           [this](const QString& line) {
               // Every run starts with its start line: what loading said before it follows it.
@@ -60,6 +61,20 @@ ClientApp::ClientApp(Environment env, ClientServices services, Clock clock, QObj
     connect(&tmrComm_, &QTimer::timeout, this, &ClientApp::TMRCommTick);
     connect(&timer2_, &QTimer::timeout, this, &ClientApp::Timer2Tick);
     connect(&timer3_, &QTimer::timeout, this, &ClientApp::Timer3Tick);
+    // Save writes on the writes' thread; what it met comes back to this one.
+    config_.setWriter([this](std::function<bool(QString*)> write,
+                             std::function<void(bool, const QString&)> done) {
+        const IoWorker::Ticket ticket = io_->Post(
+            Tr(state_, "设置文件", "the settings file"), [this, write = std::move(write), done] {
+                QString error;
+                const bool saved = write(&error);
+                // The worker stops before this object goes: the context is still here.
+                QMetaObject::invokeMethod(
+                    this, [done, saved, error] { done(saved, error); }, Qt::QueuedConnection);
+            });
+        if (ticket == 0)
+            done(false, Tr(state_, "等待写入的内容过多", "too many writes are waiting"));
+    });
     buildLink();
     // brindlecove.ini once, handed to what uses it; it can switch these on too, the command
     // line only ever adds to it.
@@ -76,7 +91,7 @@ ClientApp::ClientApp(Environment env, ClientServices services, Clock clock, QObj
             }
         },
         RestartSafety::Parts{std::move(services_.boot), std::move(services_.sync),
-                             std::move(services_.reboot)});
+                             std::move(services_.reboot), files_, io_.get()});
     buildChecks();
     // Save ends a title capture by turning the AutoGet colour back.
     connect(&settings_, &SettingsControls::autoGetGreenChanged, this, [this](bool green) {
@@ -94,7 +109,11 @@ ClientApp::ClientApp(Environment env, ClientServices services, Clock clock, QObj
         [this](const QString& line) { runLog_.WriteLog(line); });
 }
 
-ClientApp::~ClientApp() = default;
+ClientApp::~ClientApp() {
+    // The last lines and the end record get their bounded time before what they use goes; the
+    // worker itself goes last, as a line may still come while the parts are taken down.
+    io_->Drain(std::chrono::steady_clock::now() + IoWorker::kStopWait);
+}
 
 void ClientApp::buildLink() {
     const auto log = [this](const QString& message) { runLog_.WriteLog(message); };
@@ -323,6 +342,7 @@ void ClientApp::TMRCommTick() {
 }
 
 void ClientApp::Timer2Tick() {
+    runLog_.Poll(); // what the writes' thread met since
     supervision_->Tick();
     safety_->Tick();
 }

@@ -6,6 +6,7 @@
 #include "config/ConfigFile.h"
 #include "config/SettingsControls.h"
 #include "core/Events.h"
+#include "core/IoWorker.h"
 #include "core/LogBox.h"
 #include "core/MonitorState.h"
 #include "core/RunLog.h"
@@ -94,6 +95,8 @@ public:
     MonitorState& state() { return state_; }
     SettingsControls& settings() { return settings_; }
     RunLog& runLog() { return runLog_; }
+    // The writes' own thread: the run log and the reset history.
+    IoWorker& io() { return *io_; }
     ConfigFile& config() { return config_; }
     SerialPort& serialPort() { return *serialPort_; }
     // The link alone, past the restart gate: the reset path bench measures the gate against it.
@@ -147,6 +150,9 @@ private:
     SettingsControls settings_{state_};
     mutable MemoryLogBox memoryBox_;
     ViewLogBox logBox_{*this};
+    // Drained first in the destructor (its jobs use the history), gone last.
+    std::unique_ptr<IoWorker> io_ = std::make_unique<IoWorker>();
+    std::shared_ptr<const platform::FileSync> files_;
     RunLog runLog_;
     ConfigFile config_;
     // The run log lines of loading config.inf at start-up, said after the start line.

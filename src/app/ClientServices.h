@@ -3,6 +3,7 @@
 #include "link/SerialPortMap.h"
 #include "platform/AutostartEntries.h"
 #include "platform/BootInfo.h"
+#include "platform/FileSync.h"
 #include "platform/FileSystemSync.h"
 #include "platform/GracefulReboot.h"
 #include "platform/HidrawBus.h"
@@ -34,6 +35,8 @@ struct ClientServices {
     std::unique_ptr<platform::NetworkInterfaces> networkInterfaces;
     // The entry that starts the program at log-on.
     std::unique_ptr<platform::AutostartEntries> autostart;
+    // The program's own files: the run log, config.inf, the reset history.
+    std::shared_ptr<const platform::FileSync> files;
     // Restart safety: the boot's id and uptime, the sync before a reset, the graceful reboot.
     std::unique_ptr<platform::BootInfo> boot;
     std::unique_ptr<platform::FileSystemSync> sync;

@@ -6,11 +6,12 @@
 #include <QDir>
 #include <QFileInfo>
 
-int HistoryCommand(const Environment& env, QTextStream& out, QTextStream& err) {
+int HistoryCommand(const Environment& env, const platform::FileSync& files, QTextStream& out,
+                   QTextStream& err) {
     const QString runLog = env.runLogFile.isEmpty()
                                ? QDir(env.home).filePath(QStringLiteral("RunLog.txt"))
                                : env.runLogFile;
-    const ResetHistory history(QFileInfo(runLog).absolutePath());
+    const ResetHistory history(QFileInfo(runLog).absolutePath(), files);
     QList<HistoryRecord> records;
     QString error;
     if (!history.Read(&records, &error)) {

@@ -18,10 +18,10 @@ RestartSafety::RestartSafety(MonitorState& state, RunLog& log, LinkSearch& link,
                              StatusSink status, Parts parts)
     : state_(state), log_(log), link_(link), port_(port), clock_(std::move(clock)),
       status_(std::move(status)), parts_(std::move(parts)),
-      history_(QFileInfo(log.filePath()).absolutePath()) {
+      history_(QFileInfo(log.filePath()).absolutePath(), *parts_.files) {
     takeSettings(std::move(settings));
-    recorder_ = std::make_unique<HistoryRecorder>(history_, *parts_.boot, clock_,
-                                                  [this](const QString& line) { writeLog(line); });
+    recorder_ = std::make_unique<HistoryRecorder>(
+        history_, *parts_.boot, clock_, [this](const QString& line) { writeLog(line); }, parts_.io);
     gate_ = std::make_unique<RestartGate>(
         gateSettings(load_.settings),
         RestartGate::Services{
@@ -29,7 +29,11 @@ RestartSafety::RestartSafety(MonitorState& state, RunLog& log, LinkSearch& link,
             *parts_.sync,
             *parts_.reboot,
             clock_,
-            [this] { link_.SendResetCommand(); },
+            [this](RestartGate::Deadline until) {
+                // The log's line and its sync share the bound the record and the sync began.
+                const RunLog::WaitsUntil bound(log_, until);
+                link_.SendResetCommand();
+            },
             [this](const QString& line) { writeLog(line); },
             [this](const QString& text, bool alarm) { gateStatus(text, alarm); },
             [this] { return state_.Language; },

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "config/ExtraSettings.h"
+#include "core/IoWorker.h"
 #include "core/MonitorState.h"
 #include "core/RunLog.h"
 #include "history/HistoryRecorder.h"
 #include "history/ResetHistory.h"
 #include "history/RestartGate.h"
 #include "platform/BootInfo.h"
+#include "platform/FileSync.h"
 #include "platform/FileSystemSync.h"
 #include "platform/GracefulReboot.h"
 
@@ -34,6 +36,9 @@ public:
         std::unique_ptr<platform::BootInfo> boot;
         std::unique_ptr<platform::FileSystemSync> sync;
         std::unique_ptr<platform::GracefulReboot> reboot;
+        // The history's file, written on `io` when given.
+        std::shared_ptr<const platform::FileSync> files;
+        IoWorker* io = nullptr;
     };
 
     // The history goes beside RunLog.txt; `settings` are brindlecove.ini's as the client read them

@@ -3,7 +3,6 @@
 #include "config/ConfigFile.h"
 #include "config/ConfigSettings.h"
 #include "config/ConfigText.h"
-#include "platform/linux/RegularFile.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -127,12 +126,12 @@ void CheckLines(const QString& text, QStringList& findings) {
 
 } // namespace
 
-ConfigCheckResult CheckConfigFile(const QString& path) {
+ConfigCheckResult CheckConfigFile(const QString& path, const platform::FileSync& files) {
     QByteArray bytes;
     QString error;
     bool exists = true;
-    if (!platform::ReadRegularFile(path, ConfigFile::kMaxFileBytes, platform::FilePart::Whole,
-                                   &bytes, &error, &exists))
+    if (!files.Read(path, ConfigFile::kMaxFileBytes, platform::FilePart::Whole, &bytes, &error,
+                    &exists))
         return {path + QStringLiteral(": cannot be read: ") + error + u'\n', false};
     if (!exists)
         return {path + QStringLiteral(": not found; start-up would write the defaults\n"), false};

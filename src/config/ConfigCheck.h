@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/FileSync.h"
+
 #include <QString>
 
 // What the program makes of a config.inf, for a person at a terminal (the --check-config option).
@@ -11,4 +13,4 @@ struct ConfigCheckResult {
 };
 
 // Reads the file and judges it by the rules start-up uses. Writes nothing.
-ConfigCheckResult CheckConfigFile(const QString& path);
+ConfigCheckResult CheckConfigFile(const QString& path, const platform::FileSync& files);

@@ -3,14 +3,12 @@
 #include "config/ConfigText.h"
 #include "config/ExampleHostName.h"
 #include "core/Language.h"
-#include "platform/linux/FileSync.h"
-#include "platform/linux/RegularFile.h"
 
 #include <QFileInfo>
 
 ConfigFile::ConfigFile(MonitorState& state, SettingsControls& controls, QString filePath,
-                       Reporter report, Reporter log)
-    : state_(state), controls_(controls), filePath_(std::move(filePath)),
+                       const platform::FileSync& files, Reporter report, Reporter log)
+    : state_(state), controls_(controls), filePath_(std::move(filePath)), files_(files),
       report_(std::move(report)), log_(std::move(log)) {}
 
 void ConfigFile::LoadConfig(Load how) {
@@ -23,8 +21,7 @@ void ConfigFile::LoadConfig(Load how) {
     QString error;
     // A missing file reads as empty; the defaults then create it. A FIFO or a device in its place
     // is refused rather than waited on.
-    if (!platform::ReadRegularFile(filePath_, kMaxFileBytes, platform::FilePart::Whole, &bytes,
-                                   &error)) {
+    if (!files_.Read(filePath_, kMaxFileBytes, platform::FilePart::Whole, &bytes, &error)) {
         readFailed_ = true;
         report_(Tr(state_, "无法读取设置文件 ", "Cannot read the settings file ") + filePath_ +
                 QStringLiteral(": ") + error);
@@ -73,7 +70,7 @@ bool ConfigFile::takesReload(const ConfigSettings& settings) {
 void ConfigFile::removeLeftovers() {
     // The new files of a killed save: of the file itself and of its start-up copy.
     for (const QString& path : {filePath_, filePath_ + QStringLiteral(".bak")})
-        for (const QString& problem : platform::RemoveLeftovers(path))
+        for (const QString& problem : files_.RemoveLeftovers(path))
             report_(Tr(state_, "无法删除残留文件 ", "Cannot remove the leftover file ") + problem);
 }
 
@@ -139,7 +136,7 @@ void ConfigFile::saveAfterDefaults(const QByteArray& oldBytes) {
     const QString backup = filePath_ + QStringLiteral(".bak");
     if (!oldBytes.isEmpty()) {
         QString error;
-        if (!platform::ReplaceFile(backup, oldBytes, &error)) {
+        if (!files_.Replace(backup, oldBytes, &error)) {
             // Without the copy the old file stays as it is.
             report_(
                 Tr(state_, "无法保存设置文件的备份 ", "Cannot keep a copy of the settings file ") +
@@ -148,7 +145,7 @@ void ConfigFile::saveAfterDefaults(const QByteArray& oldBytes) {
             return;
         }
     }
-    startUpSaveFailed_ = !SaveConfig();
+    startUpSaveFailed_ = !save(false);
     if (!startUpSaveFailed_ && !oldBytes.isEmpty() && log_)
         log_(Tr(state_, "设置文件缺少 timeout 项，已按窗口中的设置重写；原文件保存为 ",
                 "The settings file has no timeout key and is written anew from the window; the "
@@ -166,6 +163,10 @@ std::optional<SettingId> ConfigFile::UnstorableValue(const SettingsControls& con
 }
 
 bool ConfigFile::SaveConfig() {
+    return save(static_cast<bool>(writer_));
+}
+
+bool ConfigFile::save(bool throughWriter) {
     // A ";" would end the value early and a line break split it: refused before anything changes.
     if (const auto id = UnstorableValue(controls_)) {
         report_(Tr(state_, "无法保存设置：", "Cannot save the settings: the value of ") +
@@ -180,15 +181,27 @@ bool ConfigFile::SaveConfig() {
     // Ends a title capture in progress; its timer stops with the colour.
     controls_.setAutoGetGreen(false);
 
-    QString error;
-    const bool saved = platform::ReplaceFile(
-        filePath_, BuildFileText(state_.Language, controls_).toUtf8(), &error);
-    if (!saved) {
-        report_(Tr(state_, "无法保存设置文件 ", "Cannot save the settings file ") + filePath_ +
-                QStringLiteral(": ") + error);
-        controls_.setSaveEnabled(true);
+    const QByteArray bytes = BuildFileText(state_.Language, controls_).toUtf8();
+    if (throughWriter) {
+        writer_([&files = files_, path = filePath_,
+                 bytes](QString* error) { return files.Replace(path, bytes, error); },
+                [this](bool saved, const QString& error) {
+                    if (!saved)
+                        saveFailed(error);
+                });
+        return true;
     }
+    QString error;
+    const bool saved = files_.Replace(filePath_, bytes, &error);
+    if (!saved)
+        saveFailed(error);
     return saved;
+}
+
+void ConfigFile::saveFailed(const QString& error) {
+    report_(Tr(state_, "无法保存设置文件 ", "Cannot save the settings file ") + filePath_ +
+            QStringLiteral(": ") + error);
+    controls_.setSaveEnabled(true);
 }
 
 QString ConfigFile::BuildFileText(std::uint8_t language, const SettingsControls& controls) {

@@ -3,6 +3,7 @@
 #include "config/ConfigSettings.h"
 #include "config/SettingsControls.h"
 #include "core/MonitorState.h"
+#include "platform/FileSync.h"
 
 #include <QString>
 
@@ -18,9 +19,13 @@ public:
     // Where the user sees a message: the log box for problems (once per failed operation), the
     // run log for what start-up did to the file.
     using Reporter = std::function<void(const QString&)>;
+    // Runs `write` where the disk may take its time and hands its outcome to `done` back on this
+    // thread; `done` false with a reason when the write could not even be queued.
+    using Writer = std::function<void(std::function<bool(QString* error)> write,
+                                      std::function<void(bool saved, const QString& error)> done)>;
 
-    ConfigFile(MonitorState& state, SettingsControls& controls, QString filePath, Reporter report,
-               Reporter log = {});
+    ConfigFile(MonitorState& state, SettingsControls& controls, QString filePath,
+               const platform::FileSync& files, Reporter report, Reporter log = {});
 
     enum class Load { StartUp, Reload };
 
@@ -36,6 +41,10 @@ public:
     // Writes the six lines from what the controls show, whole or not at all. False when it failed
     // or was refused (said to the user, and Save stays enabled so that it can be tried again).
     bool SaveConfig();
+    // Save from then on writes through `writer` and returns before the disk has the file: true
+    // unless refused at once; a failure is said when the writer is done. The start-up's own
+    // writes stay in the caller: the feed has not started then.
+    void setWriter(Writer writer) { writer_ = std::move(writer); }
 
     // The whole file as SaveConfig writes it, for the given language.
     static QString BuildFileText(std::uint8_t language, const SettingsControls& controls);
@@ -54,12 +63,16 @@ private:
     bool takesReload(const ConfigSettings& settings);
     // Writes the defaults' file, after keeping the old bytes as config.inf.bak.
     void saveAfterDefaults(const QByteArray& oldBytes);
+    bool save(bool throughWriter);
+    void saveFailed(const QString& error);
 
     MonitorState& state_;
     SettingsControls& controls_;
     QString filePath_;
+    const platform::FileSync& files_;
     Reporter report_;
     Reporter log_;
+    Writer writer_;
     // An existing file that could not be read is not overwritten by the defaults.
     bool readFailed_ = false;
     bool startUpSaveFailed_ = false;

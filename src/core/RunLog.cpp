@@ -2,13 +2,69 @@
 
 #include "core/Language.h"
 #include "core/TimeStamp.h"
-#include "platform/linux/FileSync.h"
 
 #include <QFile>
 #include <QFileInfo>
 
-RunLog::RunLog(MonitorState& state, LogBox& box, QString filePath, Clock clock)
-    : state_(state), box_(box), filePath_(std::move(filePath)), clock_(std::move(clock)) {}
+#include <mutex>
+
+struct RunLog::Disk {
+    std::shared_ptr<const platform::FileSync> files;
+    QString path;
+    bool lineFileDeleted = false; // the worker's alone
+    std::mutex mutex;
+    QStringList problems; // for the log's own thread to say
+
+    void problem(const QString& what) {
+        const std::lock_guard lock(mutex);
+        problems << what;
+    }
+
+    QStringList takeProblems() {
+        const std::lock_guard lock(mutex);
+        return std::exchange(problems, {});
+    }
+
+    void append(const QByteArray& bytes, const QString& cannotDelete) {
+        // The length before the write decides whether the file goes after it.
+        qint64 lengthBefore = -1;
+        QString error;
+        if (!files->Append(path, bytes, &lengthBefore, &error))
+            problem(error);
+        lineFileDeleted = false;
+        if (lengthBefore > kMaxFileBytes) {
+            if (QFile::remove(path))
+                lineFileDeleted = true;
+            else
+                problem(cannotDelete);
+        }
+    }
+
+    void sync() {
+        QString error;
+        // The last line went with a file deleted for its size: what must last is that deletion.
+        const bool synced = lineFileDeleted
+                                ? files->SyncFolder(QFileInfo(path).absolutePath(), &error)
+                                : files->SyncFile(path, &error);
+        if (!synced)
+            problem(error);
+    }
+};
+
+RunLog::RunLog(MonitorState& state, LogBox& box, QString filePath,
+               std::shared_ptr<const platform::FileSync> files, Clock clock, IoWorker* io)
+    : state_(state), box_(box), filePath_(std::move(filePath)), clock_(std::move(clock)), io_(io),
+      disk_(std::make_shared<Disk>()) {
+    disk_->files = std::move(files);
+    disk_->path = filePath_;
+}
+
+IoWorker::Ticket RunLog::run(const QString& what, IoWorker::Job job) {
+    if (io_)
+        return io_->Post(what, std::move(job));
+    job();
+    return 1;
+}
 
 void RunLog::WriteLog(const QString& message) {
     box_.append(message + QStringLiteral("\r\n"));
@@ -18,34 +74,42 @@ void RunLog::WriteLog(const QString& message) {
         state_.LogStarted = 1;
         line.prepend(QStringLiteral("\r\n"));
     }
-
-    // The length before the write decides whether the file goes after it.
-    qint64 lengthBefore = -1;
-    QString error;
-    if (!platform::AppendToFile(filePath_, (line + QStringLiteral("\r\n")).toUtf8(), &lengthBefore,
-                                &error))
-        reportFileProblem(error);
-    lineFileDeleted_ = false;
-    if (lengthBefore > kMaxFileBytes) {
-        if (QFile::remove(filePath_))
-            lineFileDeleted_ = true;
-        else
-            reportFileProblem(Tr(state_, "无法删除过大的日志文件", "cannot delete the full file"));
-    }
+    run(Tr(state_, "运行日志", "the run log"),
+        [disk = disk_, bytes = (line + QStringLiteral("\r\n")).toUtf8(),
+         cannotDelete = Tr(state_, "无法删除过大的日志文件", "cannot delete the full file")] {
+            disk->append(bytes, cannotDelete);
+        });
+    Poll();
 
     if (box_.text().size() > kMaxBoxChars)
         box_.setText(QString());
     box_.moveCaretToEnd();
 }
 
-void RunLog::SyncToDisk() {
-    QString error;
-    // The last line went with a file deleted for its size: what must last is that deletion.
-    const bool synced = lineFileDeleted_
-                            ? platform::SyncFolder(QFileInfo(filePath_).absolutePath(), &error)
-                            : platform::SyncFile(filePath_, &error);
-    if (!synced)
-        reportFileProblem(error);
+bool RunLog::SyncToDisk() {
+    const QString what = Tr(state_, "运行日志", "the run log");
+    const IoWorker::Ticket ticket = run(what, [disk = disk_] { disk->sync(); });
+    const bool synced =
+        !io_ || io_->WaitFor(ticket, bound_.value_or(std::chrono::steady_clock::now() + kSyncWait));
+    Poll();
+    if (!synced) {
+        const QStringList unfinished = io_->Unfinished();
+        WriteLog(
+            Tr(state_, "尚未写入磁盘, 不再等待: ", "Not yet on the disk, no longer waited for: ") +
+            (unfinished.isEmpty() ? what : unfinished.join(QStringLiteral(", "))));
+    }
+    return synced;
+}
+
+void RunLog::Poll() {
+    for (const QString& problem : disk_->takeProblems())
+        reportFileProblem(problem);
+    if (!io_)
+        return;
+    if (const std::uint64_t dropped = io_->TakeDropped())
+        WriteLog(Tr(state_, "磁盘或输出跟不上: %1 次写入被丢弃",
+                    "The disk or the output did not keep up: %1 writes were dropped")
+                     .arg(dropped));
 }
 
 void RunLog::Clear() {
@@ -58,4 +122,12 @@ void RunLog::reportFileProblem(const QString& what) {
         return;
     box_.append(Tr(state_, "无法写入运行日志 ", "Cannot write the run log ") + filePath_ +
                 QStringLiteral(": ") + what + QStringLiteral("\r\n"));
+}
+
+RunLog::WaitsUntil::WaitsUntil(RunLog& log, Deadline until) : log_(log), before_(log.bound_) {
+    log_.bound_ = before_ ? std::min(*before_, until) : until;
+}
+
+RunLog::WaitsUntil::~WaitsUntil() {
+    log_.bound_ = before_;
 }

@@ -4,10 +4,13 @@
 #include "app/HistoryCommand.h"
 #include "app/ProgramEnvironment.h"
 #include "app/linux/LinuxClientServices.h"
+#include "core/IoWorker.h"
 #include "core/Language.h"
+#include "daemon/JournalLine.h"
 #include "daemon/ServiceRun.h"
 #include "daemon/ServiceView.h"
 #include "platform/linux/HangupSignal.h"
+#include "platform/linux/LinuxFileSync.h"
 #include "platform/linux/StandardDescriptors.h"
 #include "platform/linux/SystemdServiceManager.h"
 #include "platform/linux/TerminationSignal.h"
@@ -16,13 +19,31 @@
 #include <QSysInfo>
 #include <QTextStream>
 
+#include <cerrno>
 #include <cstdio>
+#include <unistd.h>
 
 namespace {
 
 void WriteStderr(const QByteArray& bytes) {
     std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stderr);
     std::fflush(stderr);
+}
+
+// The journal's lines, on a thread of their own: a reader that stops reading holds that thread
+// alone. write(2) rather than stdio, whose lock a stuck writer would keep at the exit.
+void WriteJournal(const QByteArray& bytes) {
+    const char* data = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t written = ::write(STDERR_FILENO, data, static_cast<size_t>(left));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return; // nowhere else to say it
+        data += written;
+        left -= written;
+    }
 }
 
 } // namespace
@@ -45,19 +66,33 @@ int main(int argc, char** argv) {
                          QCoreApplication::applicationFilePath(), QSysInfo::machineHostName()});
     if (commandLine.checkConfig) {
         QTextStream out(stdout);
-        return CheckConfigCommand(env, out);
+        return CheckConfigCommand(env, platform::LinuxFileSync(), out);
     }
     if (commandLine.history) {
         QTextStream out(stdout);
         QTextStream err(stderr);
-        return HistoryCommand(env, out, err);
+        return HistoryCommand(env, platform::LinuxFileSync(), out, err);
     }
 
     platform::SystemdServiceManager manager;
     platform::HangupSignal hangup;
+    // The journal's lines have a writer of their own: a reader that stops reading holds neither
+    // the feed nor the run log's and the history's writes. Made before the client, gone after it.
+    IoWorker journal;
     ClientApp app(env, LinuxClientServices(env));
     ServiceRun run(app, manager, hangup);
-    ServiceView view(WriteStderr, [&run](const QString& text) { run.ShowStatus(text); });
+    ServiceView view(
+        [&journal, &app](const QByteArray& bytes) {
+            // Said once the reader has taken what waited: a full queue drops, never waits.
+            if (const std::uint64_t dropped = journal.TakeDropped())
+                journal.Post(QStringLiteral("standard error"),
+                             [note = JournalLine::Format(
+                                  Tr(app.state(), "标准错误输出跟不上: %1 行被丢弃",
+                                     "Standard error did not keep up: %1 lines were dropped")
+                                      .arg(dropped))] { WriteJournal(note); });
+            journal.Post(QStringLiteral("standard error"), [bytes] { WriteJournal(bytes); });
+        },
+        [&run](const QString& text) { run.ShowStatus(text); });
     app.setView(view);
 
     // SIGTERM and Ctrl+C end the service as a closed window ends the client.

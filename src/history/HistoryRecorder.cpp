@@ -1,8 +1,17 @@
 #include "history/HistoryRecorder.h"
 
+#include <mutex>
+
+// Failures met on the worker's thread, for the recorder's own to say.
+struct HistoryRecorder::Problems {
+    std::mutex mutex;
+    QStringList lines;
+};
+
 HistoryRecorder::HistoryRecorder(ResetHistory& history, platform::BootInfo& boot, Clock clock,
-                                 Log log)
-    : history_(history), boot_(boot), clock_(std::move(clock)), log_(std::move(log)) {
+                                 Log log, IoWorker* io)
+    : history_(history), boot_(boot), clock_(std::move(clock)), log_(std::move(log)), io_(io),
+      problems_(std::make_shared<Problems>()) {
     for (const QString& problem : history_.RemoveLeftovers())
         say(QStringLiteral("Reset history: cannot remove the leftover file ") + problem);
     if (!history_.Read(&records_, &readProblem_))
@@ -52,6 +61,7 @@ bool HistoryRecorder::RecordReset(const ResetReason& reason, const BoardLink& bo
 }
 
 void HistoryRecorder::Tick() {
+    sayProblems();
     // Local time costs a time-zone lookup: read only once a heartbeat's seconds have ticked.
     if (lastWritten_ && ++ticksSinceWritten_ < kHeartbeatSeconds)
         return;
@@ -83,11 +93,42 @@ bool HistoryRecorder::append(const HistoryRecord& record) {
     records_.append(record);
     if (records_.size() > ResetHistory::kMaxRecords)
         records_.remove(0, records_.size() - ResetHistory::kMaxRecords);
+    sayProblems();
+    if (io_) {
+        // The history outlives the worker's jobs: its owner stops the worker before it goes.
+        lastTicket_ = io_->Post(QStringLiteral("the reset history"), [&history = history_, record,
+                                                                      problems = problems_] {
+            QString error;
+            if (!history.Append(record, &error)) {
+                const std::lock_guard lock(problems->mutex);
+                problems->lines << QStringLiteral("Reset history: ") + error;
+            }
+        });
+        lastDropped_ = lastTicket_ == 0;
+        return !lastDropped_;
+    }
     QString error;
     bool written = false;
     if (!history_.Append(record, &error, &written))
         say(QStringLiteral("Reset history: ") + error);
     return written;
+}
+
+bool HistoryRecorder::WaitWritten(IoWorker::Deadline until) {
+    const bool written =
+        !io_ || (!lastDropped_ && (lastTicket_ == 0 || io_->WaitFor(lastTicket_, until)));
+    sayProblems();
+    return written;
+}
+
+void HistoryRecorder::sayProblems() {
+    QStringList lines;
+    {
+        const std::lock_guard lock(problems_->mutex);
+        lines = std::exchange(problems_->lines, {});
+    }
+    for (const QString& line : lines)
+        say(line);
 }
 
 void HistoryRecorder::say(const QString& problem) {

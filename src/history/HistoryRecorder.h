@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/IoWorker.h"
 #include "history/ResetHistory.h"
 #include "platform/BootInfo.h"
 
@@ -8,11 +9,14 @@
 #include <QSet>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 // Writes the reset history as the client runs: the start, a heartbeat while it runs, the resets,
 // the clean end. Stamps each record with the time, the boot id and the uptime, keeps the records
-// for the restart budget, and says each distinct failure once in the run log.
+// for the restart budget, and says each distinct failure once in the run log. With an I/O worker
+// the records are written on its thread; a failure is said at the next record, Tick or
+// WaitWritten.
 class HistoryRecorder {
 public:
     using Clock = std::function<QDateTime()>;
@@ -21,7 +25,8 @@ public:
     // Often enough to date a silent end, rare enough not to wear the disk.
     static constexpr qint64 kHeartbeatSeconds = 600;
 
-    HistoryRecorder(ResetHistory& history, platform::BootInfo& boot, Clock clock, Log log);
+    HistoryRecorder(ResetHistory& history, platform::BootInfo& boot, Clock clock, Log log,
+                    IoWorker* io = nullptr);
 
     // The records read from the file at construction, then this run's (also those the disk
     // refused). Before RecordStart they tell how the previous run ended.
@@ -34,7 +39,7 @@ public:
     // Tries the file again after a failed read; true once it has been read.
     bool ReadAgain();
 
-    // Each returns whether the record reached the disk.
+    // Each returns whether the record reached the disk; with a worker, whether it was queued.
     bool RecordStart();
     bool RecordEnd();
     bool RecordReset(const ResetReason& reason, const BoardLink& board, bool dryRun, bool heldBack,
@@ -42,8 +47,13 @@ public:
     // The owner's one-second timer: a heartbeat once kHeartbeatSeconds ticks and as many seconds
     // of the clock have passed since the last record of this run, or the clock was set back.
     void Tick();
+    // Waits until the records so far are on the disk, no later than `until`.
+    bool WaitWritten(IoWorker::Deadline until);
 
 private:
+    struct Problems;
+
+    void sayProblems();
     HistoryRecord stamped(HistoryKind kind);
     bool append(const HistoryRecord& record);
     void say(const QString& problem);
@@ -52,6 +62,10 @@ private:
     platform::BootInfo& boot_;
     Clock clock_;
     Log log_;
+    IoWorker* io_;
+    std::shared_ptr<Problems> problems_;
+    IoWorker::Ticket lastTicket_ = 0;
+    bool lastDropped_ = false;
     QList<HistoryRecord> records_;
     QString readProblem_;
     // Milliseconds since the epoch: a reading of the clock then turns only its own time into them.

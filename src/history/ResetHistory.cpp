@@ -1,21 +1,19 @@
 #include "history/ResetHistory.h"
 
-#include "platform/linux/FileSync.h"
-#include "platform/linux/RegularFile.h"
-
 #include <QDir>
 
-ResetHistory::ResetHistory(const QString& folder)
-    : folder_(folder), path_(QDir(folder).filePath(QString::fromLatin1(kFileName))) {}
+ResetHistory::ResetHistory(const QString& folder, const platform::FileSync& files)
+    : folder_(folder), files_(&files),
+      path_(QDir(folder).filePath(QString::fromLatin1(kFileName))) {}
 
 QStringList ResetHistory::RemoveLeftovers() const {
-    return platform::RemoveLeftovers(path_);
+    return files_->RemoveLeftovers(path_);
 }
 
 bool ResetHistory::readTail(QList<QByteArray>* lines, bool* cut, QString* error) const {
     QByteArray bytes;
-    if (!platform::ReadRegularFile(path_, kMaxReadBytes, platform::FilePart::Tail, &bytes, error,
-                                   nullptr, cut)) {
+    if (!files_->Read(path_, kMaxReadBytes, platform::FilePart::Tail, &bytes, error, nullptr,
+                      cut)) {
         if (error)
             error->prepend(path_ + QStringLiteral(": "));
         return false;
@@ -56,14 +54,14 @@ bool ResetHistory::Append(const HistoryRecord& record, QString* error, bool* wri
     // A line torn by a power cut ends without '\n': the new record starts a line of its own
     // rather than joining it.
     QByteArray last;
-    if (platform::ReadRegularFile(path_, 1, platform::FilePart::Tail, &last, nullptr) &&
-        !last.isEmpty() && last != "\n") {
+    if (files_->Read(path_, 1, platform::FilePart::Tail, &last, nullptr) && !last.isEmpty() &&
+        last != "\n") {
         bytes.prepend('\n');
         ++lines_;
     }
     QString why;
-    if (!platform::AppendToFile(path_, bytes, nullptr, &why) || !platform::SyncFile(path_, &why) ||
-        !platform::SyncFolder(folder_, &why)) {
+    if (!files_->Append(path_, bytes, nullptr, &why) || !files_->SyncFile(path_, &why) ||
+        !files_->SyncFolder(folder_, &why)) {
         if (error)
             *error = QStringLiteral("%1: the record could not be written: %2").arg(path_, why);
         lines_ = -1;
@@ -87,7 +85,7 @@ bool ResetHistory::cutToBound(QString* error) {
     if (!kept.isEmpty())
         kept += '\n';
     QString why;
-    if (!platform::ReplaceFile(path_, kept, &why)) {
+    if (!files_->Replace(path_, kept, &why)) {
         if (error)
             *error = QStringLiteral("%1: could not be cut to the last %2 records: %3")
                          .arg(path_)

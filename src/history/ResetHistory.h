@@ -1,6 +1,7 @@
 #pragma once
 
 #include "history/HistoryRecord.h"
+#include "platform/FileSync.h"
 
 #include <QList>
 #include <QString>
@@ -15,7 +16,7 @@ public:
     // titles. A longer file (grown by hand, or by another program) costs no more.
     static constexpr qint64 kMaxReadBytes = qint64{4} * 1024 * 1024;
 
-    explicit ResetHistory(const QString& folder);
+    ResetHistory(const QString& folder, const platform::FileSync& files);
 
     QString filePath() const { return path_; }
 
@@ -37,6 +38,7 @@ private:
     bool cutToBound(QString* error);
 
     QString folder_;
+    const platform::FileSync* files_; // never null; a pointer keeps the history assignable
     QString path_;
     qsizetype lines_ = -1; // lines in the file; counted at the first append
 };

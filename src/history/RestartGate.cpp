@@ -4,6 +4,8 @@
 #include "core/TimeStamp.h"
 #include "history/RestartBudget.h"
 
+#include <algorithm>
+
 namespace {
 
 bool AskedByPerson(ResetAsk asked) {
@@ -136,12 +138,17 @@ RestartGate::Outcome RestartGate::askLogind(const ResetReason& reason, const QDa
 }
 
 void RestartGate::send(const ResetReason& reason, bool record) {
+    const Deadline until = std::chrono::steady_clock::now() + settings_.diskBound;
     if (record)
         services_.history.RecordReset(reason, services_.boardLink(), false, false, false);
-    if (!services_.sync.SyncAll())
+    // A record still on its way is named by the run log's sync, which waits no longer either.
+    services_.history.WaitWritten(until);
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        until - std::chrono::steady_clock::now());
+    if (!services_.sync.SyncAll(std::max(left, std::chrono::milliseconds{0})))
         services_.writeLog(tr("文件系统未能及时写入磁盘，照常复位",
                               "the file systems were not written out in time; resetting anyway"));
-    services_.sendReset();
+    services_.sendReset(until);
 }
 
 void RestartGate::firePending(const QString& why) {

@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -14,13 +15,20 @@
 // Every reset asked for passes here: a dry run only says it, a spent budget (or one that cannot
 // be counted, the history being unreadable) holds a check's reset back, a graceful reboot goes
 // first when set, and otherwise the record is on the disk and the file systems written out before
-// the reset byte leaves.
+// the reset byte leaves. A hung disk delays the byte by diskBound at most, from the decision to the
+// byte: the record, the sync and the run log's sync share it, in that order.
 class RestartGate {
 public:
+    using Deadline = std::chrono::steady_clock::time_point;
+
+    // What the record, the sync and the log's sync may take in total before the byte goes.
+    static constexpr std::chrono::milliseconds kDiskBound{2000};
+
     struct Settings {
         bool dryRun = false;
         int maxRestartsPerDay = 0;     // 0 = no limit
         int gracefulRebootSeconds = 0; // 0 = off
+        std::chrono::milliseconds diskBound = kDiskBound;
     };
 
     struct Services {
@@ -28,7 +36,8 @@ public:
         platform::FileSystemSync& sync;
         platform::GracefulReboot& reboot;
         std::function<QDateTime()> clock;
-        std::function<void()> sendReset;
+        // Sends the byte; waits for the disk no later than `until`.
+        std::function<void(Deadline until)> sendReset;
         std::function<void(const QString&)> writeLog;
         // The status line: `alarm` turns it red; an empty text takes the gate's text back.
         std::function<void(const QString& text, bool alarm)> showStatus;

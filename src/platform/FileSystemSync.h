@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+
 namespace platform {
 
 // Asks the kernel to write out every file system before a hard reset drops what it holds.
@@ -7,9 +9,10 @@ class FileSystemSync {
 public:
     virtual ~FileSystemSync() = default;
 
-    // Waits a bounded time for the write-out. False when it had not finished by then: a hung disk
-    // must not stop the reset, so the caller goes on either way.
-    virtual bool SyncAll() = 0;
+    // Waits for the write-out no longer than `limit` (and the implementation's own bound). False
+    // when it had not finished by then: a hung disk must not stop the reset, so the caller goes
+    // on either way.
+    virtual bool SyncAll(std::chrono::milliseconds limit) = 0;
 };
 
 } // namespace platform

@@ -5,6 +5,7 @@
 #include "app/ProgramEnvironment.h"
 #include "app/linux/LinuxClientServices.h"
 #include "core/Language.h"
+#include "platform/linux/LinuxFileSync.h"
 #include "platform/linux/Privileges.h"
 #include "platform/linux/StandardDescriptors.h"
 #include "platform/linux/TerminationSignal.h"
@@ -88,13 +89,13 @@ int main(int argc, char** argv) {
     if (commandLine.checkConfig) {
         QCoreApplication qtApp(argc, argv);
         QTextStream out(stdout);
-        return CheckConfigCommand(ReadEnvironment(commandLine), out);
+        return CheckConfigCommand(ReadEnvironment(commandLine), platform::LinuxFileSync(), out);
     }
     if (commandLine.history) {
         QCoreApplication qtApp(argc, argv);
         QTextStream out(stdout);
         QTextStream err(stderr);
-        return HistoryCommand(ReadEnvironment(commandLine), out, err);
+        return HistoryCommand(ReadEnvironment(commandLine), platform::LinuxFileSync(), out, err);
     }
     // Qt would abort without its display; say so once, with the way to run without one.
     if (OnX11()) {

@@ -1,5 +1,6 @@
 #include "app/CheckConfigCommand.h"
 #include "support/ConfigExamples.h"
+#include "support/LinuxFiles.h"
 #include "support/TempHome.h"
 #include "support/TestSettingRows.h"
 
@@ -29,7 +30,7 @@ TEST_P(CheckConfigExtra, ReportsTheRestartSettings) {
     env.extraOptions = row.options;
     QString text;
     QTextStream out(&text);
-    EXPECT_EQ(CheckConfigCommand(env, out), row.exitCode) << text.toStdString();
+    EXPECT_EQ(CheckConfigCommand(env, LinuxFiles(), out), row.exitCode) << text.toStdString();
     out.flush();
     EXPECT_TRUE(text.contains(home.file(QStringLiteral("brindlecove.ini"))));
     for (const char* said : row.says)
@@ -75,7 +76,7 @@ TEST(CheckConfigText, SaysTheTextSettingAndWhereItCameFrom) {
     const auto run = [&home](const SettingOptions& options, QString* text) {
         QTextStream out(text);
         const int code = CheckConfigCommand(home.file(QStringLiteral("config.inf")),
-                                            kTestSettingRows, options, out);
+                                            kTestSettingRows, options, LinuxFiles(), out);
         out.flush();
         return code;
     };

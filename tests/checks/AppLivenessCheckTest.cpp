@@ -1,6 +1,7 @@
 #include "checks/AppLivenessCheck.h"
 #include "platform/ProcessState.h"
 #include "platform/linux/XcbWindowService.h"
+#include "support/LinuxFiles.h"
 #include "support/ProcTree.h"
 #include "support/TempHome.h"
 #include "support/WaitUntil.h"
@@ -44,7 +45,7 @@ struct AppCheckRun {
     TempHome home;
     MonitorState state;
     MemoryLogBox box;
-    RunLog log{state, box, home.file("RunLog.txt")};
+    RunLog log{state, box, home.file("RunLog.txt"), SharedLinuxFiles()};
     std::unique_ptr<AppLivenessCheck> check;
     int restarts = 0;
     std::optional<QString> message;

@@ -1,5 +1,6 @@
 #include "checks/HostCheck.h"
 #include "platform/linux/QtHostResolver.h"
+#include "support/LinuxFiles.h"
 #include "support/TempHome.h"
 #include "support/WaitUntil.h"
 #include "support/X11TestSupport.h"
@@ -20,7 +21,7 @@ struct HostCheckFixture : ::testing::Test {
     TempHome home;
     MonitorState state;
     MemoryLogBox box;
-    RunLog log{state, box, home.file("RunLog.txt")};
+    RunLog log{state, box, home.file("RunLog.txt"), SharedLinuxFiles()};
     int restarts = 0;
     std::vector<event::ResetReason> asked;
 

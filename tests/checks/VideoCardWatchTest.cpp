@@ -1,6 +1,7 @@
 #include "checks/VideoCardWatch.h"
 #include "platform/linux/PciVideoControllers.h"
 #include "support/FakePciTree.h"
+#include "support/LinuxFiles.h"
 #include "support/TempHome.h"
 
 #include <QDir>
@@ -25,7 +26,7 @@ struct VideoWatchFixture : ::testing::Test {
     TempHome home;
     MonitorState state;
     MemoryLogBox box;
-    RunLog log{state, box, home.file("RunLog.txt")};
+    RunLog log{state, box, home.file("RunLog.txt"), SharedLinuxFiles()};
     bool switchedOn = true; // Check_video_card
     VideoCardWatch watch{state, log, controllers, [this] { return switchedOn; }};
 

@@ -1,5 +1,6 @@
 #include "config/ConfigCheck.h"
 #include "support/ConfigExamples.h"
+#include "support/LinuxFiles.h"
 #include "support/TempHome.h"
 
 #include <QDir>
@@ -33,7 +34,7 @@ TEST_P(ConfigCheck, ReportsWhatStartUpWouldMakeOfTheFileAndWritesNothing) {
         home.write("config.inf", *c.file);
     const QStringList before = QDir(home.path()).entryList(QDir::Files);
 
-    const ConfigCheckResult result = CheckConfigFile(home.file("config.inf"));
+    const ConfigCheckResult result = CheckConfigFile(home.file("config.inf"), LinuxFiles());
 
     EXPECT_EQ(result.sound, c.sound) << result.report.toStdString();
     EXPECT_TRUE(result.report.contains(c.says)) << result.report.toStdString();
@@ -87,8 +88,8 @@ TEST(ConfigCheckEncoding, AGb18030FileIsNamedAsSuch) {
     TempHome home;
     QStringEncoder encoder("GB18030");
     home.write("config.inf", encoder.encode(QString::fromUtf8(kFirstStartConfig)));
-    EXPECT_TRUE(
-        CheckConfigFile(home.file("config.inf")).report.contains(QStringLiteral("GB18030")));
+    EXPECT_TRUE(CheckConfigFile(home.file("config.inf"), LinuxFiles())
+                    .report.contains(QStringLiteral("GB18030")));
 }
 
 } // namespace

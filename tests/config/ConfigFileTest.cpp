@@ -1,5 +1,6 @@
 #include "config/ConfigFile.h"
 #include "support/ConfigExamples.h"
+#include "support/LinuxFiles.h"
 #include "support/TempHome.h"
 
 #include <QDir>
@@ -18,7 +19,7 @@ struct ConfigFixture : ::testing::Test {
     MonitorState state;
     SettingsControls controls{state};
     QStringList reports;
-    ConfigFile config{state, controls, home.file("config.inf"),
+    ConfigFile config{state, controls, home.file("config.inf"), LinuxFiles(),
                       [this](const QString& m) { reports << m; }};
 
     ConfigFixture() { state.Language = 1; }
@@ -69,7 +70,7 @@ TEST_F(ConfigFixture, SaveEndsATitleCaptureAndDisablesSave) {
 }
 
 TEST_F(ConfigFixture, AFolderThatCannotBeWrittenIsReportedOnceAndSaveStaysAvailable) {
-    ConfigFile lost{state, controls, home.file("missing/config.inf"),
+    ConfigFile lost{state, controls, home.file("missing/config.inf"), LinuxFiles(),
                     [this](const QString& m) { reports << m; }};
     lost.LoadConfig();
     ASSERT_EQ(reports.size(), 1);

@@ -1,6 +1,7 @@
 #include "config/ConfigFile.h"
 #include "config/ConfigSettings.h"
 #include "link/WatchdogProtocol.h"
+#include "support/LinuxFiles.h"
 #include "support/TempHome.h"
 
 #include <QDir>
@@ -21,7 +22,10 @@ struct RepairFixture : ::testing::Test {
     SettingsControls controls{state};
     QStringList reports;
     QStringList logLines;
-    ConfigFile config{state, controls, home.file("config.inf"),
+    ConfigFile config{state,
+                      controls,
+                      home.file("config.inf"),
+                      LinuxFiles(),
                       [this](const QString& m) { reports << m; },
                       [this](const QString& m) { logLines << m; }};
 

@@ -1,13 +1,17 @@
 #include "config/ConfigFile.h"
 #include "support/FullFolder.h"
+#include "support/LinuxFiles.h"
+#include "support/StandInFileSync.h"
 #include "support/TempHome.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <ostream>
 #include <sys/stat.h>
 
@@ -23,11 +27,36 @@ struct SaveFixture : ::testing::Test {
     SaveFixture() { state.Language = 1; }
 
     ConfigFile configIn(const QString& folder) {
-        return ConfigFile{state, controls, QDir(folder).filePath(QStringLiteral("config.inf")),
+        return ConfigFile{state,
+                          controls,
+                          QDir(folder).filePath(QStringLiteral("config.inf")),
+                          LinuxFiles(),
                           [this](const QString& m) { reports << m; },
                           [this](const QString& m) { logLines << m; }};
     }
 };
+
+// A power cut at any point leaves the old file or the new one, whole: the new bytes are on the
+// disk before the rename, and the rename is on the disk before Save reports success.
+TEST_F(SaveFixture, ASaveWritesBesideSyncsRenamesOverAndSyncsTheFolderInThatOrder) {
+    home.write("config.inf", "timeout=300;//old\r\n");
+    CallLog calls;
+    const StandInFileSync files(calls);
+    ConfigFile config{state, controls, home.file("config.inf"), files, [](const QString&) {}};
+    controls.setTextAppname(QStringLiteral("Miner"));
+    ASSERT_TRUE(config.SaveConfig());
+
+    const QStringList seen = calls.calls();
+    ASSERT_EQ(seen.size(), 4) << seen.join(QStringLiteral(", ")).toStdString();
+    EXPECT_EQ(seen[0], QStringLiteral("write beside config.inf"));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^fsync config\\.inf\\.[A-Za-z0-9]{6}$"))
+                    .match(seen[1])
+                    .hasMatch())
+        << seen[1].toStdString();
+    EXPECT_EQ(seen[2], QStringLiteral("rename over config.inf"));
+    EXPECT_EQ(seen[3], QStringLiteral("fsync the folder"));
+    EXPECT_TRUE(home.read("config.inf").contains("Miner"));
+}
 
 TEST_F(SaveFixture, ASaveOnAFullDiskKeepsTheOldFileSaysSoOnceAndLeavesSaveEnabled) {
     const QString folder = home.file("disk");
@@ -46,6 +75,38 @@ TEST_F(SaveFixture, ASaveOnAFullDiskKeepsTheOldFileSaysSoOnceAndLeavesSaveEnable
     EXPECT_TRUE(controls.saveEnabled());
     // Nothing half-written stays beside it.
     EXPECT_EQ(disk.entries(), QStringList{QStringLiteral("config.inf")});
+}
+
+// Save on the writes' thread: the click returns before the disk is done, and a failure is said,
+// and Save enabled again, once the writer hands the outcome back.
+TEST_F(SaveFixture, ASaveThroughAWriterSaysItsFailureWhenTheWriterIsDone) {
+    const QString folder = home.file("disk");
+    FullFolder disk(folder);
+    const QByteArray old = "timeout=300;//old\r\nAppName=Miner;//";
+    home.write("disk/config.inf", old);
+    disk.fill();
+    ConfigFile config = configIn(folder);
+    std::function<bool(QString*)> write;
+    std::function<void(bool, const QString&)> done;
+    config.setWriter([&](auto w, auto d) {
+        write = std::move(w);
+        done = std::move(d);
+    });
+    controls.setTextAppname(QStringLiteral("Miner, main and a title long enough to need room"));
+
+    EXPECT_TRUE(config.SaveConfig());
+    EXPECT_TRUE(reports.isEmpty()) << "said before the write was done";
+    EXPECT_FALSE(controls.saveEnabled());
+    ASSERT_TRUE(write && done);
+    QString error;
+    const bool saved = write(&error);
+    done(saved, error);
+
+    EXPECT_FALSE(saved);
+    ASSERT_EQ(reports.size(), 1);
+    EXPECT_TRUE(reports[0].contains(QStringLiteral("无法保存设置文件")));
+    EXPECT_TRUE(controls.saveEnabled());
+    EXPECT_EQ(home.read("disk/config.inf"), old);
 }
 
 TEST_F(SaveFixture, TheDefaultSaveOfAFirstStartOnAFullDiskLeavesNoFileAndSaveEnabled) {
@@ -180,7 +241,8 @@ TEST_P(ConfigRoundTrip, WhatSaveWritesLoadReadsBackOrSaveRefusesIt) {
     MonitorState next;
     next.Language = 1;
     SettingsControls nextControls(next);
-    ConfigFile again{next, nextControls, home.file("config.inf"), [](const QString&) {}};
+    ConfigFile again{next, nextControls, home.file("config.inf"), LinuxFiles(),
+                     [](const QString&) {}};
     again.LoadConfig();
     EXPECT_EQ(next.AppName, c.value);
     EXPECT_EQ(next.HttpName, c.value);

@@ -1,5 +1,6 @@
 #include "core/RunLog.h"
 #include "support/FullFolder.h"
+#include "support/LinuxFiles.h"
 #include "support/TempHome.h"
 
 #include <QFile>
@@ -18,7 +19,7 @@ struct RunLogFixture : ::testing::Test {
     TempHome home;
     MonitorState state;
     MemoryLogBox box;
-    RunLog log{state, box, home.file("RunLog.txt"), [] { return kNoon; }};
+    RunLog log{state, box, home.file("RunLog.txt"), SharedLinuxFiles(), [] { return kNoon; }};
 
     RunLogFixture() { state.Language = 1; }
 };
@@ -99,16 +100,39 @@ TEST_F(RunLogFixture, ClearEmptiesOnlyTheBox) {
     EXPECT_TRUE(home.read("RunLog.txt").endsWith("] : b\r\n"));
 }
 
-TEST(RunLogFolder, UnwritableFolderIsSaidOnceInTheBoxAndTheLogGoesOn) {
+// The file written in the caller, or on the writes' own thread: a problem the thread meets
+// reaches the box all the same, once.
+struct WriterCase {
+    const char* name;
+    bool worker;
+};
+
+void PrintTo(const WriterCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class RunLogFolder : public ::testing::TestWithParam<WriterCase> {};
+
+TEST_P(RunLogFolder, UnwritableFolderIsSaidOnceInTheBoxAndTheLogGoesOn) {
     MonitorState state;
     state.Language = 0;
     MemoryLogBox box;
-    RunLog log(state, box, QStringLiteral("/nonexistent-folder/RunLog.txt"));
+    IoWorker io;
+    RunLog log(
+        state, box, QStringLiteral("/nonexistent-folder/RunLog.txt"), SharedLinuxFiles(),
+        [] { return kNoon; }, GetParam().worker ? &io : nullptr);
     log.WriteLog(QStringLiteral("one"));
     log.WriteLog(QStringLiteral("two"));
+    ASSERT_TRUE(io.Drain(std::chrono::steady_clock::now() + std::chrono::seconds(10)));
+    log.Poll();
     EXPECT_EQ(box.text().count(QStringLiteral("Cannot write the run log")), 1);
-    EXPECT_TRUE(box.text().endsWith(QStringLiteral("two\r\n")));
+    EXPECT_TRUE(box.text().contains(QStringLiteral("two\r\n")));
 }
+
+INSTANTIATE_TEST_SUITE_P(, RunLogFolder,
+                         ::testing::Values(WriterCase{"InTheCaller", false},
+                                           WriterCase{"OnTheWorker", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RunLogFixture, AResetLineThatTakesTheFullFileWithItSyncsWithoutAFalseError) {
     state.LogStarted = 1;
@@ -140,7 +164,7 @@ TEST(RunLogFullDevice, LinesLostOnAFullDeviceAreSaidOnceInPlainWords) {
     MonitorState state;
     state.Language = 0;
     MemoryLogBox box;
-    RunLog log(state, box, home.file(QStringLiteral("disk/RunLog.txt")));
+    RunLog log(state, box, home.file(QStringLiteral("disk/RunLog.txt")), SharedLinuxFiles());
     disk.fill();
     log.WriteLog(QStringLiteral("one"));
     log.WriteLog(QStringLiteral("two"));
@@ -166,7 +190,7 @@ TEST_P(RunLogOnNoFile, IsRefusedAtOnceAndSaidOnce) {
     MonitorState state;
     state.Language = 0;
     MemoryLogBox box;
-    RunLog log(state, box, path);
+    RunLog log(state, box, path, SharedLinuxFiles());
     log.WriteLog(QStringLiteral("one"));
     log.WriteLog(QStringLiteral("two"));
     log.SyncToDisk();

@@ -1,5 +1,6 @@
 #include "core/SupervisionTick.h"
 #include "checks/CheckOutcome.h"
+#include "support/LinuxFiles.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -68,7 +69,7 @@ struct TickFixture : ::testing::Test {
     TempHome home;
     MonitorState state;
     MemoryLogBox box;
-    RunLog log{state, box, home.file("RunLog.txt")};
+    RunLog log{state, box, home.file("RunLog.txt"), SharedLinuxFiles()};
     int resets = 0;
     std::vector<event::ResetReason> reasons; // the tick's own requests
     int endedAt = 0;

@@ -1,6 +1,7 @@
 #include "history/PreviousRun.h"
 #include "HistoryFixtures.h"
 #include "history/ResetHistory.h"
+#include "support/LinuxFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +21,7 @@ class PreviousRunTest : public ::testing::TestWithParam<VerdictCase> {};
 TEST_P(PreviousRunTest, SaysHowThePreviousRunEnded) {
     const VerdictCase& c = GetParam();
     TempHome folder;
-    ResetHistory history(folder.path());
+    ResetHistory history(folder.path(), LinuxFiles());
     QString error;
     for (const HistoryRecord& record : c.file)
         ASSERT_TRUE(history.Append(record, &error)) << error.toStdString();

@@ -2,6 +2,7 @@
 #include "HistoryFixtures.h"
 #include "history/HistoryRecorder.h"
 #include "platform/linux/ProcBootInfo.h"
+#include "support/LinuxFiles.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -72,7 +73,7 @@ TEST(HistoryRecordLine, WhatIsNoRecordIsPassedOver) {
 class ResetHistoryFile : public ::testing::Test {
 protected:
     TempHome folder_;
-    ResetHistory history_{folder_.path()};
+    ResetHistory history_{folder_.path(), LinuxFiles()};
 };
 
 TEST_F(ResetHistoryFile, AppendsBesideTheRunLogInOrder) {
@@ -96,7 +97,7 @@ TEST_F(ResetHistoryFile, ALineTornByAPowerCutIsPassedOverAndTheNextRecordStartsI
     ASSERT_TRUE(file.open(QIODevice::Append));
     file.write("{\"kind\":\"heartbeat\",\"ti");
     file.close();
-    ResetHistory reopened(folder_.path());
+    ResetHistory reopened(folder_.path(), LinuxFiles());
     ASSERT_TRUE(reopened.Append(Rec(HistoryKind::Start, "2026-12-01T09:00:00Z", kBootB), &error));
     const QList<HistoryRecord> records = ReadAll(reopened);
     ASSERT_EQ(records.size(), 2);
@@ -119,7 +120,7 @@ TEST_F(ResetHistoryFile, KeepsTheLast1000RecordsAndLeavesNoTemporaryFile) {
     EXPECT_EQ(QDir(folder_.path()).entryList(QDir::Files),
               QStringList{QStringLiteral("ResetHistory.jsonl")});
     // A second writer (the next run) counts the file it finds.
-    ResetHistory next(folder_.path());
+    ResetHistory next(folder_.path(), LinuxFiles());
     ASSERT_TRUE(next.Append(Rec(HistoryKind::Start, "2026-02-01T00:00:00Z", kBootB), &error));
     records = ReadAll(next);
     ASSERT_EQ(records.size(), 1000);
@@ -128,7 +129,7 @@ TEST_F(ResetHistoryFile, KeepsTheLast1000RecordsAndLeavesNoTemporaryFile) {
 }
 
 TEST_F(ResetHistoryFile, AFolderThatIsNotThereIsSaidNotThrown) {
-    ResetHistory nowhere(folder_.file(QStringLiteral("gone/away")));
+    ResetHistory nowhere(folder_.file(QStringLiteral("gone/away")), LinuxFiles());
     QString error;
     bool written = true;
     EXPECT_FALSE(nowhere.Append(Rec(HistoryKind::Start, "2026-12-01T08:00:00Z"), &error, &written));
@@ -228,7 +229,7 @@ protected:
     TempHome folder_;
     ProcTree proc_;
     platform::ProcBootInfo boot_{proc_.root()};
-    ResetHistory history_{folder_.path()};
+    ResetHistory history_{folder_.path(), LinuxFiles()};
     QDateTime now_ = Utc("2026-12-01T08:00:00Z");
     QStringList log_;
     std::unique_ptr<HistoryRecorder> recorder_;
@@ -307,7 +308,7 @@ TEST_F(HistoryRecorderTest, KnowsTheEarlierRunsAndThisOnesRecords) {
 }
 
 TEST_F(HistoryRecorderTest, AFailingDiskAndAMissingProcAreSaidOnceEach) {
-    ResetHistory nowhere(folder_.file(QStringLiteral("gone")));
+    ResetHistory nowhere(folder_.file(QStringLiteral("gone")), LinuxFiles());
     platform::ProcBootInfo noProc(folder_.file(QStringLiteral("no-proc")));
     HistoryRecorder recorder(
         nowhere, noProc, [this] { return now_; }, [this](const QString& line) { log_ << line; });

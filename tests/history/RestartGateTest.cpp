@@ -4,6 +4,7 @@
 #include "platform/linux/LogindReboot.h"
 #include "platform/linux/ProcBootInfo.h"
 #include "platform/linux/ThreadedSync.h"
+#include "support/LinuxFiles.h"
 #include "support/PrivateBus.h"
 
 #include <QCoreApplication>
@@ -22,7 +23,7 @@ namespace {
 class StandInSync final : public platform::FileSystemSync {
 public:
     explicit StandInSync(QStringList& events) : events_(events) {}
-    bool SyncAll() override {
+    bool SyncAll(std::chrono::milliseconds) override {
         events_ << QStringLiteral("sync");
         return finishes;
     }
@@ -46,7 +47,7 @@ public:
         gate_ = std::make_unique<RestartGate>(
             settings, RestartGate::Services{
                           recorder(), sync ? *sync : sync_, reboot ? *reboot : reboot_,
-                          [this] { return now_; }, [this] { SendReset(); },
+                          [this] { return now_; }, [this](auto) { SendReset(); },
                           [this](const QString& line) { events_ << QStringLiteral("log ") + line; },
                           [this](const QString& text, bool alarm) {
                               events_ << QStringLiteral("status %1 %2").arg(alarm).arg(text);
@@ -69,7 +70,7 @@ public:
     // The board's view: what of the history is on the disk when the byte arrives.
     void SendReset() {
         QList<HistoryRecord> onDisk;
-        ResetHistory(folder_.path()).Read(&onDisk, nullptr);
+        ResetHistory(folder_.path(), LinuxFiles()).Read(&onDisk, nullptr);
         events_ << QStringLiteral("reset, %1 records on disk").arg(onDisk.size());
     }
 
@@ -86,7 +87,7 @@ public:
 
     QList<HistoryRecord> OnDisk() const {
         QList<HistoryRecord> records;
-        ResetHistory(folder_.path()).Read(&records, nullptr);
+        ResetHistory(folder_.path(), LinuxFiles()).Read(&records, nullptr);
         return records;
     }
 
@@ -98,7 +99,7 @@ public:
     TempHome folder_;
     ProcTree proc_;
     platform::ProcBootInfo boot_{proc_.root()};
-    ResetHistory history_{folder_.path()};
+    ResetHistory history_{folder_.path(), LinuxFiles()};
     QDateTime now_ = Utc("2026-12-02T12:00:00Z");
     std::uint8_t language_ = 0;
     QStringList events_;
@@ -282,7 +283,7 @@ TEST_F(RestartGateTest, ASyncThatDoesNotFinishStillLetsTheResetGo) {
 }
 
 TEST_F(RestartGateTest, AHistoryThatCannotBeWrittenStillLetsTheResetGo) {
-    ResetHistory nowhere(folder_.file(QStringLiteral("gone")));
+    ResetHistory nowhere(folder_.file(QStringLiteral("gone")), LinuxFiles());
     recorder_ = std::make_unique<HistoryRecorder>(
         nowhere, boot_, [this] { return now_; },
         [this](const QString& line) { events_ << QStringLiteral("log ") + line; });
@@ -340,7 +341,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Read as empty, never written: this run's resets are counted in memory.
         BudgetBypassRow{"HistoryCannotBeWritten",
                         [](RestartGateTest& t) {
-                            t.history_ = ResetHistory(t.folder_.file(QStringLiteral("gone")));
+                            t.history_ =
+                                ResetHistory(t.folder_.file(QStringLiteral("gone")), LinuxFiles());
                         },
                         2, "2 restarts within 24 hours"},
         BudgetBypassRow{"ClockSetBack3Hours", [](RestartGateTest& t) { t.EarlierResets(3 * 3600); },
@@ -388,7 +390,7 @@ TEST_F(RestartGateTest, TheResetWaitsForASyncThatReturns) {
     gate_ = std::make_unique<RestartGate>(
         RestartGate::Settings{},
         RestartGate::Services{recorder(), sync, reboot_, [this] { return now_; },
-                              [&] { syncedBeforeByte = synced; }, [](const QString&) {},
+                              [&](auto) { syncedBeforeByte = synced; }, [](const QString&) {},
                               [](const QString&, bool) {}, [] { return std::uint8_t{0}; },
                               [] { return BoardLink{}; }});
     gate_->Request(kAppStopped);
@@ -407,7 +409,7 @@ TEST_F(RestartGateTest, TheResetGoesOutWhileAHungSyncStillHangs) {
         gate_ = std::make_unique<RestartGate>(
             RestartGate::Settings{},
             RestartGate::Services{recorder(), sync, reboot_, [this] { return now_; },
-                                  [&] { stillHanging = hanging; }, [](const QString&) {},
+                                  [&](auto) { stillHanging = hanging; }, [](const QString&) {},
                                   [](const QString&, bool) {}, [] { return std::uint8_t{0}; },
                                   [] { return BoardLink{}; }});
         gate_->Request(kAppStopped);

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -98,6 +99,23 @@ TEST(IncludeGraph, PlatformInterfacesNeedNoLinuxPart) {
             EXPECT_FALSE(include.line.startsWith(QStringLiteral("platform/linux/")))
                 << include.file.toStdString() << " includes " << include.line.toStdString();
         }
+    }
+}
+
+// platform/linux is a floor of its own: the machine's implementations are chosen where the
+// programs are put together (app/linux, the programs' mains), and every library above platform
+// reaches them only through the interfaces in src/platform.
+TEST(IncludeGraph, OnlyTheCompositionPlacesIncludeTheLinuxParts) {
+    const QStringList mayInclude = {QStringLiteral("platform/linux/"), QStringLiteral("app/linux/"),
+                                    QStringLiteral("ui/"), QStringLiteral("daemon/")};
+    for (const Include& include : ProjectIncludes()) {
+        if (!include.line.startsWith(QStringLiteral("platform/linux/")))
+            continue;
+        const bool allowed =
+            std::any_of(mayInclude.cbegin(), mayInclude.cend(),
+                        [&](const QString& place) { return include.file.startsWith(place); });
+        EXPECT_TRUE(allowed) << include.file.toStdString() << " includes "
+                             << include.line.toStdString();
     }
 }
 

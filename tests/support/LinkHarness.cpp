@@ -1,9 +1,11 @@
 #include "support/LinkHarness.h"
+#include "support/LinuxFiles.h"
 
 LinkHarness::LinkHarness(const QStringList& serialDevices, platform::HidrawBus* bus) {
     state.Language = 1;
     state.TimeoutUnits = 18;
-    log = std::make_unique<RunLog>(state, box, home.file(QStringLiteral("RunLog.txt")));
+    log = std::make_unique<RunLog>(state, box, home.file(QStringLiteral("RunLog.txt")),
+                                   SharedLinuxFiles());
     realBus = std::make_unique<platform::LinuxHidrawBus>(sysfs(), devfs());
     const auto write = [this](const QString& message) { log->WriteLog(message); };
     serial = std::make_unique<SerialPort>(

@@ -9,6 +9,7 @@
 #include "support/ProcTree.h"
 #include "support/PtyBoard.h"
 #include "support/TempHome.h"
+#include "support/WritesDone.h"
 #include "ui/FrmSerial.h"
 
 #include <QCoreApplication>
@@ -123,7 +124,10 @@ struct RestartSafetyWiring : ::testing::Test {
     QString procfsRoot;
 
     QString historyPath() const { return home.file(QStringLiteral("ResetHistory.jsonl")); }
-    QList<HistoryRecord> history() const { return Records(home.read("ResetHistory.jsonl")); }
+    QList<HistoryRecord> history() const {
+        EXPECT_TRUE(WritesDone(*app));
+        return Records(home.read("ResetHistory.jsonl"));
+    }
     QString log() const {
         return window->findChild<QPlainTextEdit*>(QStringLiteral("Text_log"))->toPlainText();
     }
@@ -339,6 +343,7 @@ TEST_F(RestartSafetyWiring, PreviousRunLineFollowsTheFirstLineAndTheRunIsRecorde
     Make();
     app->StartUp();
 
+    ASSERT_TRUE(WritesDone(*app));
     const QStringList lines = QString::fromUtf8(home.read("RunLog.txt"))
                                   .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     ASSERT_GE(lines.size(), 2);

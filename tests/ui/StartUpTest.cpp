@@ -2,6 +2,7 @@
 #include "app/linux/LinuxClientServices.h"
 #include "support/ConfigExamples.h"
 #include "support/TempHome.h"
+#include "support/WritesDone.h"
 #include "ui/FrmSerial.h"
 
 #include <QCheckBox>
@@ -41,6 +42,7 @@ TEST_F(StartUpFixture, FirstStartShowsTheDefaultsInChineseWithSaveDisabled) {
     app->StartUp();
 
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Brindlecove V4.036"));
+    ASSERT_TRUE(WritesDone(*app));
     EXPECT_EQ(home.read("config.inf"), kFirstStartConfig);
     EXPECT_EQ(home.read("RunLog.txt"),
               QByteArray("\r\n[2024-03-05 08:15:02] : 系统开机!\r\n"
@@ -92,6 +94,7 @@ TEST_F(StartUpFixture, StoredSettingsReachTheWidgetsAndEditsReachTheState) {
     ASSERT_TRUE(save->isEnabled());
     save->click();
     EXPECT_FALSE(save->isEnabled());
+    ASSERT_TRUE(WritesDone(*app));
     EXPECT_TRUE(home.read("config.inf").startsWith("timeout=400;"));
 }
 
@@ -106,6 +109,7 @@ TEST_F(StartUpFixture, AMisspeltTimeoutKeepsTheOtherSettingsAndTheOldFileBesideT
     EXPECT_EQ(child<QLineEdit>(window, "Text_tmout")->text(), QStringLiteral("180"));
     EXPECT_EQ(child<QLineEdit>(window, "Text_appname")->text(), QStringLiteral("Miner, main"));
     EXPECT_TRUE(child<QCheckBox>(window, "Check_video_card")->isChecked());
+    ASSERT_TRUE(WritesDone(*app));
     EXPECT_EQ(home.read("config.inf.bak"), old);
     const QByteArray saved = home.read("config.inf");
     EXPECT_TRUE(saved.contains("TimedRestartDays=2;")) << saved.toStdString();
@@ -129,6 +133,9 @@ TEST_F(StartUpFixture, AFolderThatCannotBeWrittenIsSaidOnceInTheLogBoxAndStartUp
     auto app = makeApp(home.file("missing"));
     FrmSerial window(*app);
     app->StartUp();
+    // What the writes' thread met is said at the next tick.
+    ASSERT_TRUE(WritesDone(*app));
+    app->runLog().Poll();
 
     const QString log = child<QPlainTextEdit>(window, "Text_log")->toPlainText();
     EXPECT_EQ(log.count(QStringLiteral("无法保存设置文件")), 1);
@@ -162,6 +169,7 @@ TEST_F(StartUpFixture, ClearEmptiesTheBoxOnly) {
     EXPECT_TRUE(child<QPlainTextEdit>(window, "Text_log")->toPlainText().isEmpty());
     app->runLog().WriteLog(QStringLiteral("next"));
     EXPECT_EQ(child<QPlainTextEdit>(window, "Text_log")->toPlainText(), QStringLiteral("next\n"));
+    ASSERT_TRUE(WritesDone(*app));
     EXPECT_TRUE(home.read("RunLog.txt").contains("系统开机!"));
 }
 

@@ -7,6 +7,7 @@
 #include "support/PtyBoard.h"
 #include "support/TempHome.h"
 #include "support/WaitUntil.h"
+#include "support/WritesDone.h"
 #include "support/X11TestSupport.h"
 #include "ui/FrmSerial.h"
 
@@ -202,6 +203,7 @@ TEST_P(LongTitle, IsCapturedSavedAndMatchedWhole) {
     EXPECT_EQ(appName->text().size(), title.size());
     EXPECT_EQ(app->state().AppName, title);
     click("Command_save");
+    ASSERT_TRUE(WritesDone(*app));
     EXPECT_TRUE(home.read(QStringLiteral("config.inf")).contains(title.toUtf8()));
 
     // The run log file: a line that long empties the log box, as any over its limit does.

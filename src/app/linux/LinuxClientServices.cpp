@@ -1,5 +1,6 @@
 #include "app/linux/LinuxClientServices.h"
 
+#include "platform/linux/LinuxFileSync.h"
 #include "platform/linux/LinuxHidrawBus.h"
 #include "platform/linux/LinuxNetworkInterfaces.h"
 #include "platform/linux/LogindReboot.h"
@@ -39,6 +40,7 @@ ClientServices LinuxClientServices(const Environment& env) {
     services.networkInterfaces = std::make_unique<platform::LinuxNetworkInterfaces>();
     services.autostart = std::make_unique<platform::XdgAutostartEntries>(
         platform::XdgAutostartEntries::FolderFor(env.xdgConfigHome, env.userHome));
+    services.files = std::make_shared<platform::LinuxFileSync>();
     services.boot = std::make_unique<platform::ProcBootInfo>(services.procRoot);
     services.sync = std::make_unique<platform::ThreadedSync>();
     services.reboot = std::make_unique<platform::LogindReboot>();

@@ -152,39 +152,59 @@ QString LinkTarget(const QString& path) {
     return target;
 }
 
-bool ReplaceFile(const QString& linkOrPath, const QByteArray& bytes, QString* error) {
+bool ReplaceTarget(const QString& linkOrPath, QString* target, QString* error) {
     // A link is kept: the file it names is replaced, in its own folder.
-    const QString path = LinkTarget(linkOrPath);
-    const QByteArray native = path.toLocal8Bit();
+    *target = LinkTarget(linkOrPath);
+    const QByteArray native = target->toLocal8Bit();
     // Only a regular file is replaced: a FIFO or a device under the name (or at the link's end,
     // /dev/zero say) stays what it is.
     struct stat existing {};
     if (::stat(native.constData(), &existing) == 0 && !S_ISREG(existing.st_mode))
         return FailOpen(native, error, EINVAL);
+    return true;
+}
+
+bool WriteBeside(const QString& target, const QByteArray& bytes, QString* newPath, bool* inPlace,
+                 QString* error) {
+    *inPlace = false;
+    const QByteArray native = target.toLocal8Bit();
     QByteArray temporary = native + ".XXXXXX";
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0) {
         const int code = errno;
-        if ((code == EACCES || code == EPERM) && QFileInfo(path).isWritable())
-            return WriteInPlace(native, bytes, error);
+        if ((code == EACCES || code == EPERM) && QFileInfo(target).isWritable()) {
+            *inPlace = true;
+            return false;
+        }
         return Fail(error, code);
     }
     // mkostemp makes the file for its owner only: keep the old file's mode, else the usual one.
     struct stat old {};
     const mode_t mode = ::stat(native.constData(), &old) == 0 ? (old.st_mode & 07777) : 0644;
     int code = 0;
-    if (::fchmod(fd, mode) != 0 || !WriteAll(fd, bytes) || ::fsync(fd) != 0)
+    if (::fchmod(fd, mode) != 0 || !WriteAll(fd, bytes))
         code = errno;
     if (!CloseChecked(fd) && code == 0)
-        code = errno;
-    if (code == 0 && ::rename(temporary.constData(), native.constData()) != 0)
         code = errno;
     if (code != 0) {
         ::unlink(temporary.constData());
         return Fail(error, code);
     }
-    // The rename lasts only once the folder is on the disk too.
-    return SyncFolder(QFileInfo(path).absolutePath(), error);
+    *newPath = QString::fromLocal8Bit(temporary);
+    return true;
+}
+
+bool WriteWhole(const QString& target, const QByteArray& bytes, QString* error) {
+    return WriteInPlace(target.toLocal8Bit(), bytes, error);
+}
+
+bool RenameOver(const QString& from, const QString& to, QString* error) {
+    return ::rename(from.toLocal8Bit().constData(), to.toLocal8Bit().constData()) == 0 ||
+           Fail(error, errno);
+}
+
+void RemoveFile(const QString& path) {
+    ::unlink(path.toLocal8Bit().constData());
 }
 
 QStringList RemoveLeftovers(const QString& path) {

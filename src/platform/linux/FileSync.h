@@ -18,13 +18,19 @@ bool SyncFolder(const QString& path, QString* error);
 // losing the line without a word.
 bool AppendToFile(const QString& path, const QByteArray& bytes, qint64* sizeBefore, QString* error);
 
-// Replaces the file whole or not at all: the bytes go into a new file beside it
-// ("name.XXXXXX"), which is synced and then renamed over it. On any failure the old file is left
-// as it was and the new one removed. A folder that refuses new files but holds a writable file
-// gets it written in place, after the room for it has been reserved.
-// A symbolic link is written through: the file it names is replaced, beside itself. A name that
-// is no regular file (a FIFO, a device) is refused.
-bool ReplaceFile(const QString& path, const QByteArray& bytes, QString* error);
+// The steps of FileSync::Replace (platform/FileSync.h).
+// The file a replace of `path` writes: a symbolic link is written through. A name that is no
+// regular file (a FIFO, a device) is refused.
+bool ReplaceTarget(const QString& path, QString* target, QString* error);
+// The bytes in a new file beside the target ("name.XXXXXX"), with the old file's mode, closed and
+// checked; removed again on failure. `inPlace` when the folder refuses new files but the target
+// itself may be written.
+bool WriteBeside(const QString& target, const QByteArray& bytes, QString* newPath, bool* inPlace,
+                 QString* error);
+// Writes the file over itself, after the room for it has been reserved, and syncs it.
+bool WriteWhole(const QString& target, const QByteArray& bytes, QString* error);
+bool RenameOver(const QString& from, const QString& to, QString* error);
+void RemoveFile(const QString& path);
 
 // The file a chain of symbolic links ends at; the path itself when it is no link.
 QString LinkTarget(const QString& path);

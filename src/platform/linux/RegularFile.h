@@ -1,15 +1,11 @@
 #pragma once
 
+#include "platform/FileSync.h"
+
 #include <QByteArray>
 #include <QString>
 
 namespace platform {
-
-// What a read of one of the program's own files takes when the file is longer than its bound.
-enum class FilePart {
-    Whole, // a longer file is refused
-    Tail,  // the last maxBytes of it
-};
 
 // Reads one of the program's own files without ever waiting: the name is opened without
 // blocking and only a regular file is read, so a FIFO (which holds an open or a read until a

@@ -21,7 +21,7 @@ ThreadedSync::ThreadedSync(std::function<void()> syncCall, std::chrono::millisec
 
 ThreadedSync::~ThreadedSync() = default;
 
-bool ThreadedSync::SyncAll() {
+bool ThreadedSync::SyncAll(std::chrono::milliseconds limit) {
     std::unique_lock lock(shared_->mutex);
     if (!shared_->running) {
         shared_->running = true;
@@ -39,7 +39,8 @@ bool ThreadedSync::SyncAll() {
             return false;
         }
     }
-    return shared_->finished.wait_for(lock, limit_, [this] { return !shared_->running; });
+    return shared_->finished.wait_for(lock, std::min(limit, limit_),
+                                      [this] { return !shared_->running; });
 }
 
 } // namespace platform

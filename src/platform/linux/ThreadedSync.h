@@ -19,7 +19,7 @@ public:
                           std::chrono::milliseconds limit = kLimit);
     ~ThreadedSync() override;
 
-    bool SyncAll() override;
+    bool SyncAll(std::chrono::milliseconds limit = kLimit) override;
 
 private:
     struct Shared;
