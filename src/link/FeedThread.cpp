@@ -1,5 +1,25 @@
 #include "link/FeedThread.h"
 
+#include <cerrno>
+#include <ctime>
+#include <thread>
+
+namespace {
+
+// steady_clock is CLOCK_MONOTONIC: an absolute deadline on it, one call a second.
+void SleepUntil(FeedThread::Clock::time_point deadline) {
+    const auto since = deadline.time_since_epoch();
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(since);
+    timespec at{};
+    at.tv_sec = static_cast<time_t>(seconds.count());
+    at.tv_nsec = static_cast<long>(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(since - seconds).count());
+    while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {
+    }
+}
+
+} // namespace
+
 FeedThread::FeedThread(std::function<bool()> feed, std::function<void()> lost,
                        std::chrono::milliseconds gate)
     : feed_(std::move(feed)), lost_(std::move(lost)), gate_(gate) {}
@@ -11,51 +31,47 @@ FeedThread::~FeedThread() {
 void FeedThread::Start() {
     Stop();
     const Clock::time_point now = Clock::now();
-    heartbeat_.store(now.time_since_epoch().count());
-    heldBack_.store(0);
-    {
-        const std::lock_guard guard(lock_);
-        stop_ = false;
-    }
-    thread_ = std::thread([this, first = now + kPeriod] { run(first); });
+    run_ = std::make_shared<Run>();
+    run_->heartbeat.store(now.time_since_epoch().count());
+    std::thread(run, run_, feed_, lost_, gate_, now + kPeriod).detach();
 }
 
 void FeedThread::Stop() {
-    if (!thread_.joinable())
+    if (!run_)
         return;
     {
-        const std::lock_guard guard(lock_);
-        stop_ = true;
+        const std::lock_guard guard(run_->lock);
+        run_->stopped = true;
     }
-    wake_.notify_all();
-    thread_.join();
+    run_.reset();
 }
 
 void FeedThread::Heartbeat() {
-    heartbeat_.store(Clock::now().time_since_epoch().count());
+    if (run_)
+        run_->heartbeat.store(Clock::now().time_since_epoch().count());
 }
 
-bool FeedThread::coreAnswered(Clock::time_point now) const {
-    return now - Clock::time_point(Clock::duration(heartbeat_.load())) <= gate_;
+int FeedThread::HeldBack() const {
+    return run_ ? run_->heldBack.load() : 0;
 }
 
-void FeedThread::run(Clock::time_point next) {
-    std::unique_lock guard(lock_);
+void FeedThread::run(std::shared_ptr<Run> run, std::function<bool()> feed,
+                     std::function<void()> lost, Clock::duration gate, Clock::time_point next) {
     for (;;) {
-        // An absolute deadline on the monotonic clock: a late wakeup does not move the next one.
-        if (wake_.wait_until(guard, next, [this] { return stop_; }))
-            return;
+        // An absolute deadline: a late wakeup does not move the next one.
+        SleepUntil(next);
         const Clock::time_point now = Clock::now();
-        if (coreAnswered(now)) {
-            guard.unlock();
-            const bool fed = feed_();
-            guard.lock();
-            if (!fed) {
-                lost_();
+        {
+            const std::lock_guard guard(run->lock);
+            if (run->stopped)
+                return;
+            const Clock::time_point answered(Clock::duration(run->heartbeat.load()));
+            if (now - answered > gate) {
+                run->heldBack.fetch_add(1);
+            } else if (!feed()) {
+                lost();
                 return;
             }
-        } else {
-            heldBack_.fetch_add(1);
         }
         next += kPeriod;
         // After a suspend, or a thread held off the CPU for longer than a period: the next second

@@ -2,10 +2,9 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
-#include <thread>
 
 // The feed's own thread: one feed a second on the monotonic clock, whatever the core's event
 // loop is doing at the time, but only while that loop has answered within the gate. A core that
@@ -29,26 +28,29 @@ public:
     // The first feed of the thread a period from now: the link sends the one before. Counts as
     // an answer of the core.
     void Start();
-    // Waits for a feed under way; none goes out after it returns.
+    // Waits for a feed under way; no feed goes out and lost is not called after it returns.
     void Stop();
     // Between Start and Stop, a lost board included until the core stops the thread.
-    bool Running() const { return thread_.joinable(); }
+    bool Running() const { return run_ != nullptr; }
     // The core's loop has answered: feeds go on for the gate from now.
     void Heartbeat();
     // Feeds the gate held back since Start.
-    int HeldBack() const { return heldBack_.load(); }
+    int HeldBack() const;
 
 private:
-    void run(Clock::time_point first);
-    bool coreAnswered(Clock::time_point now) const;
+    // What one started thread shares with this object. A stopped thread only sleeps out its
+    // second and ends: Stop does not wait for the clock.
+    struct Run {
+        std::mutex lock; // held while a feed is under way
+        bool stopped = false;
+        std::atomic<Clock::rep> heartbeat{0};
+        std::atomic<int> heldBack{0};
+    };
+    static void run(std::shared_ptr<Run> run, std::function<bool()> feed,
+                    std::function<void()> lost, Clock::duration gate, Clock::time_point next);
 
     std::function<bool()> feed_;
     std::function<void()> lost_;
     const Clock::duration gate_;
-    std::atomic<Clock::rep> heartbeat_{0};
-    std::atomic<int> heldBack_{0};
-    std::mutex lock_;
-    std::condition_variable wake_;
-    bool stop_ = false;
-    std::thread thread_;
+    std::shared_ptr<Run> run_;
 };

@@ -31,7 +31,8 @@ public:
 
     // Timer1, every 50 ms while searching.
     void Timer1Tick();
-    // TMRComm, every second while linked; the link itself sends the first feed.
+    // One feed on the owner's thread; the link itself sends the first feed, the feed's own
+    // thread the ones after it.
     void TMRCommTick();
     // The same feed from the feed's own thread: false when the board is gone. The link is then
     // dropped, and the owner is told on its own thread through FeedLost.
