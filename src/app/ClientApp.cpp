@@ -117,7 +117,7 @@ void ClientApp::buildLink() {
         state_, runLog_, std::vector<BoardTransport*>{hidTransport_.get(), serialTransport_.get()},
         timers, [this](const QString& text) { showStatus(text); });
     // The feed leaves the event loop but follows it: a core that stops answering stops the feed.
-    feedThread_ = std::make_unique<FeedThread>([this] { return link_->FeedTick(); },
+    feedThread_ = std::make_unique<FeedThread>([this] { return link_->FeedFromThread(); },
                                                [this] {
                                                    QMetaObject::invokeMethod(
                                                        this,

@@ -50,7 +50,7 @@ bool LinkSearch::feed() {
     return false;
 }
 
-bool LinkSearch::FeedTick() {
+bool LinkSearch::FeedFromThread() {
     const std::lock_guard guard(io_);
     if (!linked_)
         return false;

@@ -36,8 +36,8 @@ public:
     void TMRCommTick();
     // The same feed from the feed's own thread: false when the board is gone. The link is then
     // dropped, and the owner is told on its own thread through FeedLost.
-    bool FeedTick();
-    // On the owner's thread, after FeedTick found the board gone: back to the search.
+    bool FeedFromThread();
+    // On the owner's thread, after FeedFromThread found the board gone: back to the search.
     void FeedLost();
     // The feed byte the feed's thread sends: taken from the timeout setting on the owner's thread.
     void TakeFeedByte();

@@ -70,7 +70,7 @@ TEST_P(FeedFromItsOwnThread, ResetAndFeedFromTwoThreadsNeverMix) {
         while (!go) {
         }
         for (int i = 0; i < kFeeds; ++i)
-            EXPECT_TRUE(harness.link->FeedTick());
+            EXPECT_TRUE(harness.link->FeedFromThread());
     });
     go = true;
     for (int i = 0; i < kResets; ++i)
@@ -88,7 +88,7 @@ TEST_P(FeedFromItsOwnThread, ResetAndFeedFromTwoThreadsNeverMix) {
 // to the search on the owner's call, as after a failed feed of the core.
 TEST_P(FeedFromItsOwnThread, LinkLossFoundByTheThreadGoesBackToTheOwner) {
     std::atomic<int> lost{0};
-    FeedThread feed([this] { return harness.link->FeedTick(); }, [&lost] { ++lost; });
+    FeedThread feed([this] { return harness.link->FeedFromThread(); }, [&lost] { ++lost; });
     feed.Start();
     EXPECT_EQ(commands(1, 3000), QByteArray(1, char(0x12))) << "a second after the link";
     unplug();
