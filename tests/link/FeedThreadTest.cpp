@@ -63,24 +63,27 @@ protected:
 // The feed's thread and the core's reset share the transport's one buffer: without the lock a
 // reset can go out as a feed, or a feed as a second reset.
 TEST_P(FeedFromItsOwnThread, ResetAndFeedFromTwoThreadsNeverMix) {
-    constexpr int kFeeds = 400;
     constexpr int kResets = 40;
-    std::atomic<bool> go{false};
+    constexpr int kMostFeeds = 2000; // within what the board's line holds unread
+    std::atomic<bool> resetsDone{false};
+    int feeds = 0;
+    // Feeds all the while the resets go out, each write a little apart.
     std::thread feeder([&] {
-        while (!go) {
-        }
-        for (int i = 0; i < kFeeds; ++i)
+        while (!resetsDone && feeds < kMostFeeds) {
             EXPECT_TRUE(harness.link->FeedFromThread());
+            ++feeds;
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
+        }
     });
-    go = true;
     for (int i = 0; i < kResets; ++i)
         harness.link->SendResetCommand();
+    resetsDone = true;
     feeder.join();
 
-    const QByteArray got = commands(kFeeds + kResets);
-    ASSERT_EQ(got.size(), kFeeds + kResets);
+    const QByteArray got = commands(feeds + kResets);
+    ASSERT_EQ(got.size(), feeds + kResets);
     EXPECT_EQ(got.count(char(0xFF)), kResets) << "each reset once, none lost or doubled";
-    EXPECT_EQ(got.count(char(0x12)), kFeeds);
+    EXPECT_EQ(got.count(char(0x12)), feeds);
     EXPECT_TRUE(commands(1, 100).isEmpty());
 }
 
