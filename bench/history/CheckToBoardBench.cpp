@@ -7,6 +7,7 @@
 
 #include "app/ClientApp.h"
 #include "app/linux/LinuxClientServices.h"
+#include "link/FeedThread.h"
 #include "link/LinkSearch.h"
 #include "support/PtyBoard.h"
 
@@ -69,7 +70,7 @@ int main(int argc, char** argv) {
                   [&shift] { return QDateTime::currentDateTime().addSecs(shift); });
     app.EndProgram = [] {};
     app.StartUp();
-    for (int tick = 0; tick < 400 && !app.tmrComm().isActive(); ++tick) {
+    for (int tick = 0; tick < 400 && !app.feeding(); ++tick) {
         app.Timer1Tick();
         unsigned char bytes[64];
         const ssize_t n = ::read(board.master(), bytes, sizeof bytes);
@@ -80,13 +81,13 @@ int main(int argc, char** argv) {
         QCoreApplication::processEvents();
         ::usleep(20000);
     }
-    if (!app.tmrComm().isActive()) {
+    if (!app.feeding()) {
         std::fprintf(stderr, "the board was not found on %s\n", qPrintable(board.linkPath()));
         return 1;
     }
     // The measure alone: no feed or tick in between (no event loop runs from here).
     app.timer2().stop();
-    app.tmrComm().stop();
+    app.feedThread().Stop();
 
     QElapsedTimer clock;
     std::vector<double> bare;

@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
     QTimer watch;
     Clock::time_point linkedAt{};
     QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (linkedAt == Clock::time_point{} && app.tmrComm().isActive())
+        if (linkedAt == Clock::time_point{} && app.feeding())
             linkedAt = Clock::now();
         if (linkedAt != Clock::time_point{} &&
             Clock::now() - linkedAt > std::chrono::seconds(seconds))

@@ -11,6 +11,7 @@
 #include "core/Language.h"
 #include "core/RunTimeDisplay.h"
 #include "core/SupervisionTick.h"
+#include "link/FeedThread.h"
 #include "link/HidTransport.h"
 #include "link/LinkSearch.h"
 #include "link/SerialPort.h"
@@ -49,16 +50,11 @@ ClientApp::ClientApp(Environment env, ClientServices services, Clock clock, QObj
           }),
       services_(std::move(services)), browser_(services_.browser) {
     timer1_.setInterval(kTimer1Interval);
-    tmrComm_.setInterval(kTMRCommInterval);
-    // A coarse timer may fire up to 5 % late; the board counts the feed's seconds.
-    tmrComm_.setTimerType(Qt::PreciseTimer);
     timer2_.setInterval(kTimer2Interval);
-    // Started with the feed and as precise, the supervision tick falls due just after it: one
-    // wakeup a second for both, the feed first. A coarse one would wake the thread once more.
+    // Its tick stamps the feed's gate: a coarse timer may fire up to 5 % late.
     timer2_.setTimerType(Qt::PreciseTimer);
     timer3_.setInterval(kTimer3Interval);
     connect(&timer1_, &QTimer::timeout, this, &ClientApp::Timer1Tick);
-    connect(&tmrComm_, &QTimer::timeout, this, &ClientApp::TMRCommTick);
     connect(&timer2_, &QTimer::timeout, this, &ClientApp::Timer2Tick);
     connect(&timer3_, &QTimer::timeout, this, &ClientApp::Timer3Tick);
     // Save writes on the writes' thread; what it met comes back to this one.
@@ -130,19 +126,37 @@ void ClientApp::buildLink() {
     serialTransport_ = std::make_unique<SerialTransport>(state_, *serialPort_);
     LinkSearch::Timers timers{[this] {
                                   timer1_.stop();
-                                  tmrComm_.start();
+                                  feedThread_->Start();
                                   // Already running after a lost link: its second goes on.
                                   if (!timer2_.isActive())
                                       timer2_.start();
                               },
                               [this] {
-                                  tmrComm_.stop();
+                                  feedThread_->Stop();
                                   timer1_.start();
                               }};
     // The HID device first: a board that shows both ways is used as the HID device.
     link_ = std::make_unique<LinkSearch>(
         state_, runLog_, std::vector<BoardTransport*>{hidTransport_.get(), serialTransport_.get()},
         timers, [this](const QString& text) { showStatus(text); });
+    // The feed leaves the event loop but follows it: a core that stops answering stops the feed.
+    feedThread_ = std::make_unique<FeedThread>([this] { return link_->FeedFromThread(); },
+                                               [this] {
+                                                   QMetaObject::invokeMethod(
+                                                       this,
+                                                       [this] {
+                                                           if (!shutDown_)
+                                                               link_->FeedLost();
+                                                       },
+                                                       Qt::QueuedConnection);
+                                               });
+    // A changed timeout reaches the board with the next feed.
+    connect(&settings_, &SettingsControls::tmoutPositionChanged, this,
+            [this] { link_->TakeFeedByte(); });
+}
+
+bool ClientApp::feeding() const {
+    return feedThread_->Running();
 }
 
 void ClientApp::buildChecks() {
@@ -280,7 +294,7 @@ void ClientApp::ShutDown() {
         return;
     shutDown_ = true;
     timer1_.stop();
-    tmrComm_.stop();
+    feedThread_->Stop();
     timer2_.stop();
     timer3_.stop();
     safety_->End();    // the end record of a clean end
@@ -342,6 +356,9 @@ void ClientApp::TMRCommTick() {
 }
 
 void ClientApp::Timer2Tick() {
+    // The core's loop has answered: the feed goes on for the gate from now.
+    feedThread_->Heartbeat();
+    link_->TakeFeedByte();
     runLog_.Poll(); // what the writes' thread met since
     supervision_->Tick();
     safety_->Tick();

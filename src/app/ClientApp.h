@@ -26,6 +26,7 @@
 
 class AppLivenessCheck;
 class CheckList;
+class FeedThread;
 class RestartSafety;
 class HidTransport;
 class HostCheck;
@@ -46,7 +47,6 @@ public:
     using Clock = std::function<QDateTime()>;
 
     static constexpr int kTimer1Interval = 50;
-    static constexpr int kTMRCommInterval = 1000;
     static constexpr int kTimer2Interval = 1000;
     static constexpr int kTimer3Interval = 100;
 
@@ -75,7 +75,7 @@ public:
 
     // The timers only call these.
     void Timer1Tick();  // link search
-    void TMRCommTick(); // feed
+    void TMRCommTick(); // one feed now, on the core's thread (the feed's own thread feeds)
     void Timer2Tick();  // supervision tick
     void Timer3Tick();  // title capture
 
@@ -110,7 +110,9 @@ public:
     RestartSafety& safety() { return *safety_; }
 
     QTimer& timer1() { return timer1_; }
-    QTimer& tmrComm() { return tmrComm_; }
+    // The feed's own thread, running while a board is linked; Timer2 stamps its gate.
+    FeedThread& feedThread() { return *feedThread_; }
+    bool feeding() const;
     QTimer& timer2() { return timer2_; }
     QTimer& timer3() { return timer3_; }
 
@@ -158,7 +160,6 @@ private:
     // The run log lines of loading config.inf at start-up, said after the start line.
     QStringList startUpLines_;
     QTimer timer1_;
-    QTimer tmrComm_;
     QTimer timer2_;
     QTimer timer3_;
     ClientServices services_;
@@ -167,6 +168,8 @@ private:
     std::unique_ptr<HidTransport> hidTransport_;
     std::unique_ptr<SerialTransport> serialTransport_;
     std::unique_ptr<LinkSearch> link_;
+    // Made after the link and ended before it: it feeds through the link.
+    std::unique_ptr<FeedThread> feedThread_;
     // Built after the link, before the checks that ask it for resets.
     std::unique_ptr<RestartSafety> safety_;
     bool shutDown_ = false;

@@ -14,8 +14,8 @@ class ServiceManager;
 } // namespace platform
 
 // The service around the client: tells the service manager when it is ready, feeds the
-// manager's watchdog from the thread that feeds the board, and reads the settings again on
-// request.
+// manager's watchdog from the core's tick (the same tick that keeps the board's feed going), and
+// reads the settings again on request.
 class ServiceRun : public QObject {
     Q_OBJECT
 

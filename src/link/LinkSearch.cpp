@@ -14,12 +14,18 @@ void LinkSearch::setStatus(const QString& text) {
         showStatus_(text);
 }
 
-void LinkSearch::enterLink(BoardTransport& transport, const QString& caption) {
-    // A probe another transport left open would otherwise stay open until shutdown.
-    for (BoardTransport* other : transports_)
-        if (other != &transport)
-            other->StopProbe();
-    linked_ = &transport;
+bool LinkSearch::Linked() const {
+    const std::lock_guard guard(io_);
+    return linked_ != nullptr;
+}
+
+void LinkSearch::TakeFeedByte() {
+    feedByte_.store(protocol::FeedByte(state_.TimeoutUnits));
+}
+
+void LinkSearch::enterLink(const QString& caption) {
+    TakeFeedByte();
+    // The owner's callbacks run without the lock: they start and stop the feed's thread.
     if (timers_.LinkFound)
         timers_.LinkFound();
     // The first feed goes out with the link, not a feed interval later; before the log line,
@@ -35,29 +41,60 @@ void LinkSearch::enterLink(BoardTransport& transport, const QString& caption) {
 }
 
 bool LinkSearch::feed() {
-    return linked_->SendFeed(protocol::FeedByte(state_.TimeoutUnits));
+    const std::lock_guard guard(io_);
+    if (!linked_)
+        return false;
+    if (linked_->SendFeed(protocol::FeedByte(state_.TimeoutUnits)))
+        return true;
+    linked_ = nullptr;
+    return false;
+}
+
+bool LinkSearch::FeedFromThread() {
+    const std::lock_guard guard(io_);
+    if (!linked_)
+        return false;
+    if (linked_->SendFeed(feedByte_.load()))
+        return true;
+    linked_ = nullptr;
+    return false;
+}
+
+void LinkSearch::FeedLost() {
+    if (!Linked())
+        dropLink();
 }
 
 void LinkSearch::dropLink() {
-    linked_ = nullptr;
     if (timers_.LinkLost)
         timers_.LinkLost();
 }
 
 void LinkSearch::Timer1Tick() {
-    if (linked_)
+    if (Linked())
         return;
     setStatus(Tr(state_, "正在查找看门狗...", "Finding WatchDog..."));
-    for (BoardTransport* transport : transports_) {
-        if (const std::optional<QString> caption = transport->Probe()) {
-            enterLink(*transport, *caption);
-            return;
+    std::optional<QString> caption;
+    {
+        const std::lock_guard guard(io_);
+        for (BoardTransport* transport : transports_) {
+            caption = transport->Probe();
+            if (!caption)
+                continue;
+            // A probe another transport left open would otherwise stay open until shutdown.
+            for (BoardTransport* other : transports_)
+                if (other != transport)
+                    other->StopProbe();
+            linked_ = transport;
+            break;
         }
     }
+    if (caption)
+        enterLink(*caption);
 }
 
 void LinkSearch::TMRCommTick() {
-    if (!linked_)
+    if (!Linked())
         return;
     if (!feed())
         dropLink();
@@ -67,6 +104,7 @@ void LinkSearch::SendResetCommand() {
     log_.WriteLog(Tr(state_, "系统重启...", "System Restart..."));
     // The hard reset drops whatever the kernel has not written yet, this line included.
     log_.SyncToDisk();
+    const std::lock_guard guard(io_);
     if (linked_) {
         linked_->SendReset();
         return;
@@ -82,6 +120,7 @@ void LinkSearch::Command1Click() {
 }
 
 void LinkSearch::ShutDown() {
+    const std::lock_guard guard(io_);
     for (BoardTransport* transport : transports_)
         transport->Close();
 }

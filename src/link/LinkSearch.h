@@ -7,17 +7,21 @@
 
 #include <QString>
 
+#include <atomic>
+#include <cstdint>
 #include <functional>
+#include <mutex>
 #include <vector>
 
 // Finds the board (each transport in turn, one step each per tick), feeds it at once and then
 // once a second over the transport that found it, and sends the reset command. Its owner's timers
-// call the ticks; the link tells the owner when to switch them.
+// call the ticks; the link tells the owner when to switch them. The feed may come from a thread
+// of its own: every use of a transport holds one lock, so a reset and a feed never interleave.
 class LinkSearch final : public ResetSender {
 public:
     struct Timers {
-        std::function<void()> LinkFound; // stop Timer1; start TMRComm and Timer2
-        std::function<void()> LinkLost;  // stop TMRComm; start Timer1
+        std::function<void()> LinkFound; // stop Timer1; start the feed and Timer2
+        std::function<void()> LinkLost;  // stop the feed; start Timer1
     };
     using ShowStatus = std::function<void(const QString&)>;
 
@@ -27,8 +31,16 @@ public:
 
     // Timer1, every 50 ms while searching.
     void Timer1Tick();
-    // TMRComm, every second while linked; the link itself sends the first feed.
+    // One feed on the owner's thread; the link itself sends the first feed, the feed's own
+    // thread the ones after it.
     void TMRCommTick();
+    // The same feed from the feed's own thread: false when the board is gone. The link is then
+    // dropped, and the owner is told on its own thread through FeedLost.
+    bool FeedFromThread();
+    // On the owner's thread, after FeedFromThread found the board gone: back to the search.
+    void FeedLost();
+    // The feed byte the feed's thread sends: taken from the timeout setting on the owner's thread.
+    void TakeFeedByte();
     // The one way the reset command reaches the board.
     void SendResetCommand() override;
     // The Reset now button.
@@ -37,11 +49,11 @@ public:
     void ShutDown();
 
     QString StatusText() const { return status_; }
-    bool Linked() const { return linked_ != nullptr; }
+    bool Linked() const;
 
 private:
     void setStatus(const QString& text);
-    void enterLink(BoardTransport& transport, const QString& caption);
+    void enterLink(const QString& caption);
     // One feed over the transport in use; false when the board is gone.
     bool feed();
     // Back to the search: the board is gone.
@@ -53,5 +65,8 @@ private:
     Timers timers_;
     ShowStatus showStatus_;
     QString status_;
+    // Held around every call into a transport, and for linked_.
+    mutable std::mutex io_;
     BoardTransport* linked_ = nullptr;
+    std::atomic<std::uint8_t> feedByte_{0};
 };

@@ -51,9 +51,11 @@ int SerialPort::OpenPort(const QString& portName, const QString& settings) {
     using Outcome = platform::SerialOpenResult::Outcome;
     const platform::SerialOpenResult result = line_.open(device, *line);
     switch (result.outcome) {
-    case Outcome::Opened:
+    case Outcome::Opened: {
+        const std::lock_guard guard(heldLock_);
         held_ = device;
         return -1;
+    }
     case Outcome::Missing:
     case Outcome::Busy:
         return 0;
@@ -84,7 +86,13 @@ void SerialPort::ClosePort() {
     if (held_.isEmpty())
         return;
     line_.close();
+    const std::lock_guard guard(heldLock_);
     held_.clear();
+}
+
+QString SerialPort::PortHandle() const {
+    const std::lock_guard guard(heldLock_);
+    return held_;
 }
 
 bool SerialPort::WritePort(int n) {
@@ -93,11 +101,16 @@ bool SerialPort::WritePort(int n) {
     return line_.write(CommBuffer.data(), n);
 }
 
-void SerialPort::DropIncoming() {
+int SerialPort::DropIncoming() {
     std::array<std::uint8_t, kBufferSize> scratch{};
-    for (int i = 0; i < kMaxDropReads; ++i)
-        if (line_.read(scratch.data(), kBufferSize) < kBufferSize)
-            return;
+    int dropped = 0;
+    for (int i = 0; i < kMaxDropReads; ++i) {
+        const int n = line_.read(scratch.data(), kBufferSize);
+        dropped += n;
+        if (n < kBufferSize)
+            break;
+    }
+    return dropped;
 }
 
 int SerialPort::ReadPort(int n) {

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <optional>
 
 // The one COM port the client talks through, and the buffer every serial write and read uses.
@@ -32,10 +33,11 @@ public:
     // Stores what has arrived, at most n bytes, from CommBuffer[0] on; the count read. Never waits.
     int ReadPort(int n);
     // Reads and drops what has arrived, a bounded amount per call so a device that never stops
-    // sending cannot hold the caller.
-    void DropIncoming();
+    // sending cannot hold the caller; the count dropped.
+    int DropIncoming();
     // The device path of the held port, empty when none is held.
-    QString PortHandle() const { return held_; }
+    // Safe from any thread: the feed's thread may close the port while the core reads it.
+    QString PortHandle() const;
 
     // "9600,n,8,1"; empty when the text is no valid line setting.
     static std::optional<platform::LineSettings> ParseSettings(const QString& settings);
@@ -49,5 +51,6 @@ private:
     Notify messageBox_;
     Notify log_;
     QString held_;
-    SaidOnce told_; // one box, or log line, per port and kind
+    mutable std::mutex heldLock_; // for PortHandle's readers on other threads
+    SaidOnce told_;               // one box, or log line, per port and kind
 };

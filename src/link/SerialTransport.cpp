@@ -63,14 +63,19 @@ std::optional<QString> SerialTransport::readAnswer() {
     const QString caption = Tr(state_, "看门狗已连接，端口", "WatchDog Linked! Port No.") +
                             QString::number(portNumber_) + QStringLiteral(" , Ver: ") +
                             protocol::VersionText(protocol::ProbeVersion(answer_.data()));
+    feedsToLook_ = 0;
     // A failed open shows at the first feed, which then goes back to the search.
     port_.OpenPort(protocol::PortName(portNumber_), QString::fromLatin1(protocol::kLineSettings));
     return caption;
 }
 
 bool SerialTransport::SendFeed(std::uint8_t feedByte) {
-    // Nothing the board sends while linked is used; unread, it would pile up in the client.
-    port_.DropIncoming();
+    // Nothing the board sends while linked is used; unread, it would hold the line up. A quiet
+    // line is not read every second: the read costs more than the feed.
+    if (feedsToLook_ > 0)
+        --feedsToLook_;
+    else
+        feedsToLook_ = port_.DropIncoming() > 0 ? 0 : kQuietLineFeeds - 1;
     port_.CommBuffer[0] = feedByte;
     if (port_.WritePort(1))
         return true;

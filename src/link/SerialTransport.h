@@ -14,6 +14,9 @@ class SerialTransport final : public BoardTransport {
 public:
     // A USB serial adapter can take a few hundred milliseconds to pass the answer on.
     static constexpr std::int64_t kAnswerWaitMs = 300;
+    // A linked board sends nothing: a line found quiet is looked at again only after this many
+    // feeds, one that sent something at the next feed. The kernel holds what waits meanwhile.
+    static constexpr int kQuietLineFeeds = 10;
     // Milliseconds on a clock that never goes back.
     using Clock = std::function<std::int64_t()>;
 
@@ -44,4 +47,6 @@ private:
     // The answer so far: it may come in pieces over several ticks.
     std::array<std::uint8_t, 3> answer_{};
     int answered_ = 0;
+    // Feeds to go before the line is read again.
+    int feedsToLook_ = 0;
 };

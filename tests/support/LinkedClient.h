@@ -10,9 +10,9 @@
 inline void StartLinked(ClientApp& app, PtyBoard& board) {
     ASSERT_TRUE(board.plug());
     app.StartUp();
-    for (int tick = 0; tick < 40 && !app.tmrComm().isActive(); ++tick) {
+    for (int tick = 0; tick < 40 && !app.feeding(); ++tick) {
         app.Timer1Tick();
-        if (!app.tmrComm().isActive() && app.serialPort().PortHandle() == board.linkPath()) {
+        if (!app.feeding() && app.serialPort().PortHandle() == board.linkPath()) {
             ASSERT_TRUE(board.answerProbe(0x01, 0x05));
         }
     }

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
@@ -11,7 +12,8 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-// A notify socket at `path`, as systemd holds one for a service (NOTIFY_SOCKET).
+// A notify socket at `path`, as systemd holds one for a service (NOTIFY_SOCKET); an abstract one
+// when `path` starts with '@'.
 class NotifySocket {
 public:
     explicit NotifySocket(const QString& path) {
@@ -19,10 +21,14 @@ public:
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
         const QByteArray name = path.toLocal8Bit();
-        std::memcpy(address.sun_path, name.constData(),
-                    std::min<std::size_t>(name.size(), sizeof address.sun_path - 1));
-        bound_ = fd_ >= 0 &&
-                 ::bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+        const std::size_t length = std::min<std::size_t>(name.size(), sizeof address.sun_path - 1);
+        std::memcpy(address.sun_path, name.constData(), length);
+        const bool abstract = name.startsWith('@');
+        if (abstract)
+            address.sun_path[0] = '\0';
+        const socklen_t size = abstract ? socklen_t(offsetof(sockaddr_un, sun_path) + length)
+                                        : socklen_t(sizeof address);
+        bound_ = fd_ >= 0 && ::bind(fd_, reinterpret_cast<const sockaddr*>(&address), size) == 0;
     }
     ~NotifySocket() {
         if (fd_ >= 0)

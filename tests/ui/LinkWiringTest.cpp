@@ -62,18 +62,17 @@ TEST_F(LinkWiringFixture, SerialBoardSwitchesTheTimersAndTakesTheResetButton) {
     app->StartUp();
     ASSERT_TRUE(app->timer1().isActive());
 
-    for (int tick = 0; tick < 40 && !app->tmrComm().isActive(); ++tick) { // COM0 comes last
+    for (int tick = 0; tick < 40 && !app->feeding(); ++tick) { // COM0 comes last
         app->Timer1Tick();
-        if (!app->tmrComm().isActive() && app->serialPort().PortHandle() == board.linkPath()) {
+        if (!app->feeding() && app->serialPort().PortHandle() == board.linkPath()) {
             ASSERT_TRUE(board.answerProbe(0x01, 0x05));
         }
     }
     EXPECT_FALSE(app->timer1().isActive());
-    EXPECT_TRUE(app->tmrComm().isActive());
+    EXPECT_TRUE(app->feeding());
     EXPECT_TRUE(app->timer2().isActive());
     EXPECT_EQ(label2(window), QStringLiteral("看门狗已连接，端口0 , Ver: 3.0105"));
     EXPECT_EQ(board.drain(), QByteArray(1, char(0x12))) << "fed with the link";
-    EXPECT_EQ(app->tmrComm().timerType(), Qt::PreciseTimer);
 
     app->TMRCommTick();
     EXPECT_EQ(board.receive(1), QByteArray(1, char(0x12))) << "the default time-out, 180 s";
@@ -87,7 +86,7 @@ TEST_F(LinkWiringFixture, SerialBoardSwitchesTheTimersAndTakesTheResetButton) {
     board.unplug();
     app->TMRCommTick();
     EXPECT_TRUE(app->timer1().isActive());
-    EXPECT_FALSE(app->tmrComm().isActive());
+    EXPECT_FALSE(app->feeding());
     EXPECT_TRUE(app->timer2().isActive()) << "supervision goes on while the search runs";
     app->Timer1Tick();
     EXPECT_EQ(label2(window), QStringLiteral("正在查找看门狗..."));
@@ -105,7 +104,7 @@ TEST_F(LinkWiringFixture, HidBoardUnderTheGivenRootsIsFoundOnTheFirstTick) {
     app->StartUp();
     app->Timer1Tick();
     EXPECT_EQ(label2(window), QStringLiteral("看门狗已连接！"));
-    EXPECT_TRUE(app->tmrComm().isActive());
+    EXPECT_TRUE(app->feeding());
     EXPECT_EQ(hid.receive(9), QByteArray("\x00\x12\x00\x00\x00\x00\x00\x00\x00", 9))
         << "fed with the link";
     app->TMRCommTick();
@@ -142,12 +141,12 @@ TEST_F(LinkWiringFixture, BoardOnCom3LinksWhileTheBoxOfANonTerminalCom1IsOpen) {
     bool boxUpAtLink = false;
     QElapsedTimer clock;
     clock.start();
-    while (!app.tmrComm().isActive() && clock.elapsed() < 15000) {
+    while (!app.feeding() && clock.elapsed() < 15000) {
         QApplication::processEvents(QEventLoop::AllEvents, 10);
         board.answerArrivedProbe(0x01, 0x05);
         boxUpAtLink = shownBox() != nullptr;
     }
-    ASSERT_TRUE(app.tmrComm().isActive());
+    ASSERT_TRUE(app.feeding());
     EXPECT_EQ(label2(window), QStringLiteral("看门狗已连接，端口3 , Ver: 3.0105"));
     ASSERT_TRUE(boxUpAtLink) << "linked only once the box was gone";
     EXPECT_TRUE(shownBox()->text().startsWith(QStringLiteral("端口超时设定无效 COM1: 错误: ")))

@@ -37,18 +37,22 @@ SysfsPciClasses::SysfsPciClasses(QString sysfsRoot)
     : devicesPath_((sysfsRoot + QStringLiteral("/bus/pci/devices")).toLocal8Bit()) {}
 
 std::optional<int> SysfsPciClasses::Count(unsigned baseClass, QString* error) const {
-    // A folder removed since the last count lists nothing: it is opened again by its name.
-    struct stat folder {};
-    if (devices_ && (fstat(dirfd(devices_.get()), &folder) != 0 || folder.st_nlink == 0))
-        devices_.reset();
+    // The folder stays open from count to count. One removed since the last count lists nothing,
+    // not even itself: it is then opened again by its name.
+    const dirent* entry = nullptr;
     if (devices_) {
         rewinddir(devices_.get());
-    } else {
+        entry = readdir(devices_.get());
+        if (!entry)
+            devices_.reset();
+    }
+    if (!devices_) {
         devices_.reset(opendir(devicesPath_.constData()));
         if (!devices_) {
             Fail(error, devicesPath_, "Cannot open", errno);
             return std::nullopt;
         }
+        entry = readdir(devices_.get());
     }
     DIR* const dir = devices_.get();
     const int dirFd = dirfd(dir);
@@ -60,7 +64,7 @@ std::optional<int> SysfsPciClasses::Count(unsigned baseClass, QString* error) co
     };
     int count = 0;
     char classPath[NAME_MAX + sizeof "/class"];
-    while (const dirent* entry = readdir(dir)) {
+    for (; entry; entry = readdir(dir)) {
         if (entry->d_name[0] == '.')
             continue;
         std::snprintf(classPath, sizeof classPath, "%s/class", entry->d_name);
