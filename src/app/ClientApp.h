@@ -18,9 +18,11 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class AppLivenessCheck;
 class RestartSafety;
@@ -92,6 +94,8 @@ public:
     MonitorState& state() { return state_; }
     SettingsControls& settings() { return settings_; }
     RunLog& runLog() { return runLog_; }
+    // When the board last took a feed; none before the first.
+    std::optional<std::chrono::steady_clock::time_point> lastFeed() const { return lastFeed_; }
     ConfigFile& config() { return config_; }
     SerialPort& serialPort() { return *serialPort_; }
     // The link alone, past the restart gate: the reset path bench measures the gate against it.
@@ -119,6 +123,9 @@ private:
         void setText(const QString& text) override { box().setText(text); }
         void append(const QString& text) override { box().append(text); }
         void moveCaretToEnd() override { box().moveCaretToEnd(); }
+        void appendLine(const QString& line, event::Severity severity) override {
+            box().appendLine(line, severity);
+        }
 
     private:
         LogBox& box() const;
@@ -130,7 +137,7 @@ private:
     void applyLanguageTable(bool startUpOnlyRows);
     // The status line Label2; the link search and the title capture write it.
     void showStatus(const QString& text);
-    void tellUser(const QString& message);
+    void tellUser(const QString& message, event::Severity severity = event::Severity::Error);
     // False when the application check cannot look at windows and is skipped (said once).
     bool windowsWatched();
 
@@ -143,8 +150,10 @@ private:
     ViewLogBox logBox_{*this};
     RunLog runLog_;
     ConfigFile config_;
-    // The run log lines of loading config.inf at start-up, said after the start line.
-    QStringList startUpLines_;
+    // What loading config.inf at start-up had to say, said after the start line.
+    std::vector<event::Event> startUpLines_;
+    std::optional<std::chrono::steady_clock::time_point> lastFeed_;
+    event::EventSink::Subscription feedHeard_;
     QTimer timer1_;
     QTimer tmrComm_;
     QTimer timer2_;

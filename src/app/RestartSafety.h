@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/EventSink.h"
 #include "core/MonitorState.h"
 #include "core/ResetSender.h"
 #include "core/RunLog.h"
@@ -16,9 +17,10 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 class LinkSearch;
-class SerialPort;
 
 // The restart safety inside the client: every reset it sends or would send passes the gate (dry
 // run, budget, graceful reboot, the record on the disk and the sync before the byte), the reset
@@ -38,10 +40,10 @@ public:
     };
 
     // The history goes beside RunLog.txt, brindlecove.ini is read beside config.inf, the options
-    // beat the file. `link` sends the byte once the gate lets it.
-    RestartSafety(MonitorState& state, RunLog& log, LinkSearch& link, const SerialPort& port,
-                  const QString& configPath, ExtraOverrides options, Clock clock, StatusSink status,
-                  Parts parts);
+    // beat the file. `link` sends the byte once the gate lets it; the board each record names is
+    // the one the log last heard was found.
+    RestartSafety(MonitorState& state, RunLog& log, LinkSearch& link, const QString& configPath,
+                  ExtraOverrides options, Clock clock, StatusSink status, Parts parts);
     ~RestartSafety();
 
     // Right after the first log line: how the previous run ended, what brindlecove.ini could not
@@ -91,7 +93,8 @@ private:
     static RestartGate::Settings gateSettings(const ExtraSettings& settings);
     // A reload passes the running settings: what the file cannot give keeps its running value.
     void loadSettings(const ExtraSettings* running = nullptr);
-    void writeLog(const QString& line);
+    void writeLog(const event::Event& event);
+    void heard(const event::Event& event);
     void sayDryRun();
     void tickAsked();
     RestartGate::Outcome request(const ResetReason& reason);
@@ -103,7 +106,6 @@ private:
     MonitorState& state_;
     RunLog& log_;
     LinkSearch& link_;
-    const SerialPort& port_;
     QString configPath_;
     ExtraOverrides options_;
     Clock clock_;
@@ -116,7 +118,10 @@ private:
     TickSender tickSender_{*this};
 
     // Lines from before the first log line, said after the previous run's.
-    QStringList early_;
+    std::vector<event::Event> early_;
+    // The board as the link last found it; none while it is lost.
+    std::optional<event::BoardInfo> board_;
+    event::EventSink::Subscription heard_;
     bool started_ = false;
     bool ended_ = false;
     int testButtons_ = 0;

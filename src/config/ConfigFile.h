@@ -2,6 +2,7 @@
 
 #include "config/ConfigSettings.h"
 #include "config/SettingsControls.h"
+#include "core/EventSink.h"
 #include "core/MonitorState.h"
 
 #include <QString>
@@ -20,7 +21,7 @@ public:
     using Reporter = std::function<void(const QString&)>;
 
     ConfigFile(MonitorState& state, SettingsControls& controls, QString filePath, Reporter report,
-               Reporter log = {});
+               event::Log log = {});
 
     enum class Load { StartUp, Reload };
 
@@ -59,7 +60,7 @@ private:
     SettingsControls& controls_;
     QString filePath_;
     Reporter report_;
-    Reporter log_;
+    event::Log log_;
     // An existing file that could not be read is not overwritten by the defaults.
     bool readFailed_ = false;
     bool startUpSaveFailed_ = false;

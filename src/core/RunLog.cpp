@@ -1,5 +1,6 @@
 #include "core/RunLog.h"
 
+#include "core/EventText.h"
 #include "core/Language.h"
 #include "core/TimeStamp.h"
 #include "platform/linux/FileSync.h"
@@ -10,8 +11,24 @@
 RunLog::RunLog(MonitorState& state, LogBox& box, QString filePath, Clock clock)
     : state_(state), box_(box), filePath_(std::move(filePath)), clock_(std::move(clock)) {}
 
-void RunLog::WriteLog(const QString& message) {
-    box_.append(message + QStringLiteral("\r\n"));
+void RunLog::Write(const event::Event& event) {
+    const QString line = event::LogLine(event, state_.Language);
+    if (!line.isEmpty())
+        WriteLog(line, event::SeverityOf(event));
+    events_.Emit(event);
+}
+
+void RunLog::Show(const event::Event& event) {
+    const QString line = event::LogLine(event, state_.Language);
+    if (!line.isEmpty()) {
+        box_.appendLine(line, event::SeverityOf(event));
+        box_.moveCaretToEnd();
+    }
+    events_.Emit(event);
+}
+
+void RunLog::WriteLog(const QString& message, event::Severity severity) {
+    box_.appendLine(message, severity);
 
     QString line = QStringLiteral("[") + TimeStampText(clock_()) + QStringLiteral("] : ") + message;
     if (state_.LogStarted == 0) {
@@ -56,6 +73,7 @@ void RunLog::reportFileProblem(const QString& what) {
     // Said once per run: a log that cannot be written must not flood the box it falls back on.
     if (!fileProblem_.First())
         return;
-    box_.append(Tr(state_, "无法写入运行日志 ", "Cannot write the run log ") + filePath_ +
-                QStringLiteral(": ") + what + QStringLiteral("\r\n"));
+    const event::FileProblem problem{filePath_, what, event::Severity::Error,
+                                     event::FileProblem::Owner::RunLog};
+    box_.appendLine(event::LogLine(problem, state_.Language), problem.severity);
 }

@@ -4,7 +4,7 @@
 #include "app/HistoryCommand.h"
 #include "app/ProgramEnvironment.h"
 #include "app/linux/LinuxClientServices.h"
-#include "core/Language.h"
+#include "core/Events.h"
 #include "daemon/ServiceRun.h"
 #include "daemon/ServiceView.h"
 #include "platform/linux/HangupSignal.h"
@@ -66,12 +66,8 @@ int main(int argc, char** argv) {
 
     run.Start();
     if (!termination.installed())
-        app.runLog().box().append(
-            Tr(app.state(), "无法接管停止信号: ", "Cannot handle the stop signal: ") +
-            termination.error() + QStringLiteral("\r\n"));
+        app.runLog().Show(event::Note{event::LineId::StopSignalUnhandled, {termination.error()}});
     if (!hangup.error().isEmpty())
-        app.runLog().box().append(
-            Tr(app.state(), "无法接管重读信号: ", "Cannot handle the reload signal: ") +
-            hangup.error() + QStringLiteral("\r\n"));
+        app.runLog().Show(event::Note{event::LineId::ReloadSignalUnhandled, {hangup.error()}});
     return qtApp.exec();
 }

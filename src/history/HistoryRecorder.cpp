@@ -4,9 +4,9 @@ HistoryRecorder::HistoryRecorder(ResetHistory& history, platform::BootInfo& boot
                                  Log log)
     : history_(history), boot_(boot), clock_(std::move(clock)), log_(std::move(log)) {
     for (const QString& problem : history_.RemoveLeftovers())
-        say(QStringLiteral("Reset history: cannot remove the leftover file ") + problem);
+        say(QStringLiteral("cannot remove the leftover file ") + problem, event::Severity::Warning);
     if (!history_.Read(&records_, &readProblem_))
-        say(QStringLiteral("Reset history: ") + readProblem_);
+        say(readProblem_, event::Severity::Error);
 }
 
 bool HistoryRecorder::ReadAgain() {
@@ -28,7 +28,7 @@ QString HistoryRecorder::bootId() {
     QString error;
     const QString id = boot_.BootId(&error);
     if (id.isEmpty())
-        say(QStringLiteral("Reset history: no boot id: ") + error);
+        say(QStringLiteral("no boot id: ") + error, event::Severity::Warning);
     return id;
 }
 
@@ -72,7 +72,7 @@ HistoryRecord HistoryRecorder::stamped(HistoryKind kind) {
     if (const std::optional<qint64> uptime = boot_.SecondsSinceBoot(&error))
         record.uptimeSeconds = *uptime;
     else
-        say(QStringLiteral("Reset history: no uptime: ") + error);
+        say(QStringLiteral("no uptime: ") + error, event::Severity::Warning);
     return record;
 }
 
@@ -86,14 +86,15 @@ bool HistoryRecorder::append(const HistoryRecord& record) {
     QString error;
     bool written = false;
     if (!history_.Append(record, &error, &written))
-        say(QStringLiteral("Reset history: ") + error);
+        say(error, event::Severity::Error);
     return written;
 }
 
-void HistoryRecorder::say(const QString& problem) {
+void HistoryRecorder::say(const QString& problem, event::Severity severity) {
     if (said_.contains(problem))
         return;
     said_.insert(problem);
     if (log_)
-        log_(problem);
+        log_(event::FileProblem{history_.filePath(), problem, severity,
+                                event::FileProblem::Owner::ResetHistory});
 }

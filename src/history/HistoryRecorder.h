@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/EventSink.h"
 #include "history/ResetHistory.h"
 #include "platform/BootInfo.h"
 
@@ -16,7 +17,7 @@
 class HistoryRecorder {
 public:
     using Clock = std::function<QDateTime()>;
-    using Log = std::function<void(const QString&)>;
+    using Log = event::Log;
 
     // Often enough to date a silent end, rare enough not to wear the disk.
     static constexpr qint64 kHeartbeatSeconds = 600;
@@ -46,7 +47,7 @@ public:
 private:
     HistoryRecord stamped(HistoryKind kind);
     bool append(const HistoryRecord& record);
-    void say(const QString& problem);
+    void say(const QString& problem, event::Severity severity);
 
     ResetHistory& history_;
     platform::BootInfo& boot_;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/EventSink.h"
 #include "core/MonitorState.h"
 #include "core/SaidOnce.h"
 #include "link/BoardTransport.h"
@@ -20,10 +21,10 @@ public:
     using Notify = std::function<void(const QString&)>;
 
     // log records, once per run and reason, what keeps a present board from being used.
-    HidTransport(const MonitorState& state, platform::HidrawBus& bus, Notify log);
+    HidTransport(const MonitorState& state, platform::HidrawBus& bus, event::Log log);
 
-    // A HID pass; the HID caption when the board was found.
-    std::optional<QString> Probe() override;
+    // A HID pass; the board when it was found.
+    std::optional<event::BoardInfo> Probe() override;
     void StopProbe() override {} // a pass without a match leaves nothing open
     bool SendFeed(std::uint8_t feedByte) override;
     void SendReset() override;
@@ -54,7 +55,7 @@ private:
 
     const MonitorState& state_;
     platform::HidrawBus& bus_;
-    Notify log_;
+    event::Log log_;
     platform::HidrawNode matched_;
     // Present and not judged yet (or their ids could not be read), and present with the board's
     // ids; by number, the order the kernel gives them.

@@ -1,7 +1,11 @@
 #include "link/LinkSearch.h"
 
+#include "core/EventText.h"
 #include "core/Language.h"
 #include "link/WatchdogProtocol.h"
+
+#include <chrono>
+#include <utility>
 
 LinkSearch::LinkSearch(MonitorState& state, RunLog& log, std::vector<BoardTransport*> transports,
                        Timers timers, ShowStatus showStatus)
@@ -14,32 +18,37 @@ void LinkSearch::setStatus(const QString& text) {
         showStatus_(text);
 }
 
-void LinkSearch::enterLink(BoardTransport& transport, const QString& caption) {
+void LinkSearch::enterLink(BoardTransport& transport, const event::BoardInfo& board) {
     // A probe another transport left open would otherwise stay open until shutdown.
     for (BoardTransport* other : transports_)
         if (other != &transport)
             other->StopProbe();
     linked_ = &transport;
+    board_ = board;
     if (timers_.LinkFound)
         timers_.LinkFound();
     // The first feed goes out with the link, not a feed interval later; before the log line,
     // which may wait for the disk.
     const bool fed = feed();
-    setStatus(caption);
-    if (state_.LinkLogged == 0) {
-        log_.WriteLog(caption);
-        state_.LinkLogged = 1;
-    }
+    setStatus(event::LinkCaption(board, state_.Language));
+    log_.Write(event::LinkFound{board, state_.LinkLogged == 0});
+    state_.LinkLogged = 1;
     if (!fed)
         dropLink();
 }
 
 bool LinkSearch::feed() {
-    return linked_->SendFeed(protocol::FeedByte(state_.TimeoutUnits));
+    const bool fed = linked_->SendFeed(protocol::FeedByte(state_.TimeoutUnits));
+    if (fed)
+        log_.Write(event::FeedSent{std::chrono::steady_clock::now()});
+    else
+        log_.Write(event::FeedFailed{});
+    return fed;
 }
 
 void LinkSearch::dropLink() {
     linked_ = nullptr;
+    log_.Write(event::LinkLost{std::exchange(board_, {})});
     if (timers_.LinkLost)
         timers_.LinkLost();
 }
@@ -49,8 +58,8 @@ void LinkSearch::Timer1Tick() {
         return;
     setStatus(Tr(state_, "正在查找看门狗...", "Finding WatchDog..."));
     for (BoardTransport* transport : transports_) {
-        if (const std::optional<QString> caption = transport->Probe()) {
-            enterLink(*transport, *caption);
+        if (const std::optional<event::BoardInfo> board = transport->Probe()) {
+            enterLink(*transport, *board);
             return;
         }
     }
@@ -64,7 +73,7 @@ void LinkSearch::TMRCommTick() {
 }
 
 void LinkSearch::SendResetCommand() {
-    log_.WriteLog(Tr(state_, "系统重启...", "System Restart..."));
+    log_.Write(event::Note{event::LineId::SystemRestart, {}});
     // The hard reset drops whatever the kernel has not written yet, this line included.
     log_.SyncToDisk();
     if (linked_) {
@@ -77,7 +86,7 @@ void LinkSearch::SendResetCommand() {
 }
 
 void LinkSearch::Command1Click() {
-    log_.WriteLog(Tr(state_, "手动立刻重启!", "Manual Restart!"));
+    log_.Write(event::Note{event::LineId::ManualRestart, {}});
     SendResetCommand();
 }
 

@@ -41,7 +41,7 @@ public:
 
 private:
     void setStatus(const QString& text);
-    void enterLink(BoardTransport& transport, const QString& caption);
+    void enterLink(BoardTransport& transport, const event::BoardInfo& board);
     // One feed over the transport in use; false when the board is gone.
     bool feed();
     // Back to the search: the board is gone.
@@ -54,4 +54,5 @@ private:
     ShowStatus showStatus_;
     QString status_;
     BoardTransport* linked_ = nullptr;
+    event::BoardInfo board_;
 };

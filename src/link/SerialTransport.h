@@ -19,7 +19,7 @@ public:
 
     SerialTransport(const MonitorState& state, SerialPort& port, Clock clock = {});
 
-    std::optional<QString> Probe() override;
+    std::optional<event::BoardInfo> Probe() override;
     void StopProbe() override { port_.ClosePort(); }
     bool SendFeed(std::uint8_t feedByte) override;
     void SendReset() override;
@@ -32,7 +32,7 @@ private:
     enum class Step { Probe, Answer };
 
     void sendProbe();
-    std::optional<QString> readAnswer();
+    std::optional<event::BoardInfo> readAnswer();
 
     const MonitorState& state_;
     SerialPort& port_;

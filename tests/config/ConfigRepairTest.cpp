@@ -1,6 +1,7 @@
 #include "config/ConfigFile.h"
 #include "config/ConfigSettings.h"
 #include "link/WatchdogProtocol.h"
+#include "support/LogLines.h"
 #include "support/TempHome.h"
 
 #include <QDir>
@@ -23,7 +24,7 @@ struct RepairFixture : ::testing::Test {
     QStringList logLines;
     ConfigFile config{state, controls, home.file("config.inf"),
                       [this](const QString& m) { reports << m; },
-                      [this](const QString& m) { logLines << m; }};
+                      LinesInto(logLines, state.Language)};
 
     RepairFixture() { state.Language = 1; }
 };

@@ -1,5 +1,6 @@
 #include "config/ConfigFile.h"
 #include "support/FullFolder.h"
+#include "support/LogLines.h"
 #include "support/TempHome.h"
 
 #include <QDir>
@@ -25,7 +26,7 @@ struct SaveFixture : ::testing::Test {
     ConfigFile configIn(const QString& folder) {
         return ConfigFile{state, controls, QDir(folder).filePath(QStringLiteral("config.inf")),
                           [this](const QString& m) { reports << m; },
-                          [this](const QString& m) { logLines << m; }};
+                          LinesInto(logLines, state.Language)};
     }
 };
 

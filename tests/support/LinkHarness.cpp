@@ -5,7 +5,7 @@ LinkHarness::LinkHarness(const QStringList& serialDevices, platform::HidrawBus* 
     state.TimeoutUnits = 18;
     log = std::make_unique<RunLog>(state, box, home.file(QStringLiteral("RunLog.txt")));
     realBus = std::make_unique<platform::LinuxHidrawBus>(sysfs(), devfs());
-    const auto write = [this](const QString& message) { log->WriteLog(message); };
+    const auto write = [this](const event::Event& event) { log->Write(event); };
     serial = std::make_unique<SerialPort>(
         state, line, SerialPortMap(serialDevices, devfs()),
         [this](const QString& text) { messageBoxes << text; }, write);
