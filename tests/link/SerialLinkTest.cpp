@@ -37,6 +37,40 @@ protected:
     LinkHarness harness;
 };
 
+// What the link does reaches listeners as events: the board it found, each feed with its time,
+// and the feed that failed before the link was lost.
+TEST_F(SerialLinkTest, TheLinkSaysWhatHappenedAsEvents) {
+    std::vector<event::Event> heard;
+    const auto listening =
+        harness.log->events().Subscribe([&heard](const event::Event& e) { heard.push_back(e); });
+    ASSERT_TRUE(board.plug());
+    const auto before = std::chrono::steady_clock::now();
+    ASSERT_GT(searchUntilLinked(), 0);
+    const auto linked = std::chrono::steady_clock::now();
+
+    ASSERT_EQ(heard.size(), 2u);
+    const auto* fed = std::get_if<event::FeedSent>(&heard[0]);
+    ASSERT_NE(fed, nullptr) << "the first feed goes out before the link is said";
+    EXPECT_GE(fed->at, before);
+    EXPECT_LE(fed->at, linked);
+    const auto* found = std::get_if<event::LinkFound>(&heard[1]);
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->board.transport, event::BoardInfo::Transport::Serial);
+    EXPECT_EQ(found->board.port, board.linkPath());
+    EXPECT_EQ(found->board.version, QStringLiteral("3.0105"));
+    EXPECT_EQ(found->board.portNumber, 3);
+    EXPECT_TRUE(found->firstThisRun);
+
+    heard.clear();
+    board.unplug();
+    harness.link->TMRCommTick();
+    ASSERT_EQ(heard.size(), 2u);
+    EXPECT_TRUE(std::holds_alternative<event::FeedFailed>(heard[0]));
+    const auto* lost = std::get_if<event::LinkLost>(&heard[1]);
+    ASSERT_NE(lost, nullptr);
+    EXPECT_EQ(lost->board.port, board.linkPath());
+}
+
 TEST_F(SerialLinkTest, FindsFeedsResetsLosesAndFindsTheBoardAgain) {
     ASSERT_TRUE(board.plug());
 
