@@ -107,8 +107,8 @@ void ClientApp::buildLink() {
     };
     serialPort_ = std::make_unique<SerialPort>(state_, *services_.serialLine, services_.serialPorts,
                                                messageBox, log);
-    hidTransport_ = std::make_unique<HidTransport>(state_, *services_.hidrawBus, log);
-    serialTransport_ = std::make_unique<SerialTransport>(state_, *serialPort_);
+    hidTransport_ = std::make_unique<HidTransport>(*services_.hidrawBus, log);
+    serialTransport_ = std::make_unique<SerialTransport>(*serialPort_);
     LinkSearch::Timers timers{[this] {
                                   timer1_.stop();
                                   tmrComm_.start();

@@ -5,8 +5,8 @@
 #include "link/ReportDescriptor.h"
 #include "link/WatchdogProtocol.h"
 
-HidTransport::HidTransport(const MonitorState& state, platform::HidrawBus& bus, event::Log log)
-    : state_(state), bus_(bus), log_(std::move(log)) {}
+HidTransport::HidTransport(platform::HidrawBus& bus, event::Log log)
+    : bus_(bus), log_(std::move(log)) {}
 
 std::optional<event::BoardInfo> HidTransport::Probe() {
     if (FindTheHid() != -1)

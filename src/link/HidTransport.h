@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/EventSink.h"
-#include "core/MonitorState.h"
 #include "core/SaidOnce.h"
 #include "link/BoardTransport.h"
 #include "platform/HidrawBus.h"
@@ -18,10 +17,9 @@ public:
     static constexpr std::uint32_t kVendorId = 0x2704;
     static constexpr std::uint32_t kProductId = 0x2017;
     static constexpr int kReportBufferSize = 129;
-    using Notify = std::function<void(const QString&)>;
 
     // log records, once per run and reason, what keeps a present board from being used.
-    HidTransport(const MonitorState& state, platform::HidrawBus& bus, event::Log log);
+    HidTransport(platform::HidrawBus& bus, event::Log log);
 
     // A HID pass; the board when it was found.
     std::optional<event::BoardInfo> Probe() override;
@@ -53,7 +51,6 @@ private:
     // Writes the first OutputReportByteLength bytes of the report as one report.
     bool WriteHidReport();
 
-    const MonitorState& state_;
     platform::HidrawBus& bus_;
     event::Log log_;
     platform::HidrawNode matched_;

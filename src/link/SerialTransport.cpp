@@ -18,8 +18,8 @@ std::int64_t SteadyMs() {
 
 } // namespace
 
-SerialTransport::SerialTransport(const MonitorState& state, SerialPort& port, Clock clock)
-    : state_(state), port_(port), clock_(clock ? std::move(clock) : Clock(SteadyMs)) {}
+SerialTransport::SerialTransport(SerialPort& port, Clock clock)
+    : port_(port), clock_(clock ? std::move(clock) : Clock(SteadyMs)) {}
 
 std::optional<event::BoardInfo> SerialTransport::Probe() {
     if (next_ == Step::Probe) {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/MonitorState.h"
 #include "link/BoardTransport.h"
 #include "link/SerialPort.h"
 
@@ -17,7 +16,7 @@ public:
     // Milliseconds on a clock that never goes back.
     using Clock = std::function<std::int64_t()>;
 
-    SerialTransport(const MonitorState& state, SerialPort& port, Clock clock = {});
+    explicit SerialTransport(SerialPort& port, Clock clock = {});
 
     std::optional<event::BoardInfo> Probe() override;
     void StopProbe() override { port_.ClosePort(); }
@@ -34,7 +33,6 @@ private:
     void sendProbe();
     std::optional<event::BoardInfo> readAnswer();
 
-    const MonitorState& state_;
     SerialPort& port_;
     Clock clock_;
     int portNumber_ = 0;
