@@ -20,6 +20,8 @@ QString Fill(std::uint8_t language, const Note& note) {
         return tr("手动立刻重启!", "Manual Restart!");
     case LineId::SystemRestart:
         return tr("系统重启...", "System Restart...");
+    case LineId::TimedRestart:
+        return tr("系统定时自动重启!", "Timed restart system!");
     case LineId::DryRunOn:
         return tr("试运行 (DRY RUN): 不会发出复位, 日志只记下本会重启的原因",
                   "DRY RUN: no reset goes out; the log says what would have restarted the PC");
@@ -117,6 +119,7 @@ Severity NoteSeverity(LineId id) {
         return Severity::Notice;
     case LineId::ManualRestart:
     case LineId::SystemRestart:
+    case LineId::TimedRestart:
     case LineId::DisplayGone:
     case LineId::RebootOverdue:
     case LineId::RebootRefused:

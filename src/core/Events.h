@@ -109,12 +109,13 @@ struct PreviousRunVerdict {
 };
 
 // The fixed lines: each id has its words in both languages and its severity; `args` fill in
-// what the words leave open (a path, an error, a number), in the order the line names them.
+// what the words leave open, in the order named beside the id ("error": what the system said).
 enum class LineId {
     SystemStartup,
     SettingsReadAgain,
     ManualRestart,
     SystemRestart,
+    TimedRestart,
     DryRunOn,
     DryRunOff,
     NoDisplayForChecks,        // error

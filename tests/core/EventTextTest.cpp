@@ -56,6 +56,8 @@ INSTANTIATE_TEST_SUITE_P(
                 Severity::Warning},
         LineRow{"SystemRestart", Said(LineId::SystemRestart), "系统重启...", "System Restart...",
                 Severity::Warning},
+        LineRow{"TimedRestart", Said(LineId::TimedRestart), "系统定时自动重启!",
+                "Timed restart system!", Severity::Warning},
         LineRow{"DryRunOn", Said(LineId::DryRunOn),
                 "试运行 (DRY RUN): 不会发出复位, 日志只记下本会重启的原因",
                 "DRY RUN: no reset goes out; the log says what would have restarted the PC",
