@@ -230,15 +230,12 @@ void ClientApp::StartUp() {
     runLog_.Write(event::Note{event::LineId::SystemStartup, {}});
     safety_->Start(); // the previous run's line, then the start record
     // What the steps before the first log line could not do or had to say, in their order.
-    std::vector<event::Event> said;
-    if (std::optional<event::Note> note = deviceSerial.LogEvent())
-        said.push_back(*note);
-    for (event::Event& event : std::exchange(startUpLines_, {}))
-        said.push_back(std::move(event));
-    if (shortcutProblem)
-        said.push_back(*shortcutProblem);
-    for (const event::Event& event : said)
+    if (const std::optional<event::Note> note = deviceSerial.LogEvent())
+        runLog_.Write(*note);
+    for (const event::Event& event : std::exchange(startUpLines_, {}))
         runLog_.Write(event);
+    if (shortcutProblem)
+        runLog_.Write(*shortcutProblem);
     // The service says at once when it cannot watch the window it is asked to.
     windowsWatched();
     RefreshStatus();
