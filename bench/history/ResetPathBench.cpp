@@ -5,6 +5,7 @@
 // Usage: brindlecove-bench-reset-path [folder for ResetHistory.jsonl, default a temporary one]
 //        [runs, default 50]
 
+#include "core/EventText.h"
 #include "history/RestartGate.h"
 #include "platform/linux/LinuxFileSync.h"
 #include "platform/linux/ProcBootInfo.h"
@@ -46,9 +47,12 @@ int main(int argc, char** argv) {
     const platform::LinuxFileSync files;
     ResetHistory history(folder, files);
     QStringList problems;
+    const auto say = [&](const event::Event& e) {
+        if (const QString line = event::LogLine(e, 0); !line.isEmpty())
+            problems << line;
+    };
     HistoryRecorder recorder(
-        history, boot, [] { return QDateTime::currentDateTimeUtc(); },
-        [&](const QString& line) { problems << line; });
+        history, boot, [] { return QDateTime::currentDateTimeUtc(); }, say);
 
     QElapsedTimer clock;
     std::vector<double> bare;
@@ -56,9 +60,8 @@ int main(int argc, char** argv) {
     double sentAt = 0;
     const auto send = [&] { sentAt = clock.nsecsElapsed() / 1e6; };
     RestartGate gate({}, {recorder, sync, reboot, [] { return QDateTime::currentDateTimeUtc(); },
-                          [&](RestartGate::Deadline) { send(); },
-                          [&](const QString& line) { problems << line; },
-                          [](const QString&, bool) {}, [] { return std::uint8_t{0}; },
+                          [&](RestartGate::Deadline) { send(); }, say, [](const QString&, bool) {},
+                          [] { return std::uint8_t{0}; },
                           [] {
                               return BoardLink{QStringLiteral("HID"), QStringLiteral("1.0")};
                           }});

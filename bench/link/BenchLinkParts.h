@@ -24,7 +24,7 @@ struct BenchLinkParts {
           bus(root + QStringLiteral("/sys"), root + QStringLiteral("/dev")),
           serial(state, line, SerialPortMap(ports, root + QStringLiteral("/dev")), nullptr,
                  nullptr),
-          hid(state, bus, nullptr), serialTransport(state, serial, std::move(clock)) {
+          hid(bus, nullptr), serialTransport(serial, std::move(clock)) {
         state.Language = 1;
     }
 

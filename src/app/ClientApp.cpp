@@ -8,6 +8,7 @@
 #include "checks/VideoCardWatch.h"
 #include "config/ExtraSettings.h"
 #include "config/StartupShortcut.h"
+#include "core/Events.h"
 #include "core/Language.h"
 #include "core/RunTimeDisplay.h"
 #include "core/SupervisionTick.h"
@@ -41,14 +42,18 @@ ClientApp::ClientApp(Environment env, ClientServices services, Clock clock, QObj
       config_(
           state_, settings_, FileIn(env_, env_.configFile, "config.inf"), *files_,
           [this](const QString& message) { tellUser(message); },
-          [this](const QString& line) {
+          [this](const event::Event& event) {
               // Every run starts with its start line: what loading said before it follows it.
               if (state_.LogStarted)
-                  runLog_.WriteLog(line);
+                  runLog_.Write(event);
               else
-                  startUpLines_ << line;
+                  startUpLines_.push_back(event);
           }),
       services_(std::move(services)), browser_(services_.browser) {
+    feedHeard_ = runLog_.events().Subscribe([this](const event::Event& event) {
+        if (const auto* fed = std::get_if<event::FeedSent>(&event))
+            lastFeed_ = fed->at;
+    });
     timer1_.setInterval(kTimer1Interval);
     timer2_.setInterval(kTimer2Interval);
     // Its tick stamps the feed's gate: a coarse timer may fire up to 5 % late.
@@ -79,7 +84,7 @@ ClientApp::ClientApp(Environment env, ClientServices services, Clock clock, QObj
     env_.noReport = env_.noReport || extra.settings.noReport;
     // Restart safety: every reset passes its gate.
     safety_ = std::make_unique<RestartSafety>(
-        state_, runLog_, *link_, *serialPort_, std::move(extra), clock_,
+        state_, runLog_, *link_, std::move(extra), clock_,
         [this](const QString& text, bool alarm) {
             if (view_) {
                 view_->setStatusText(text);
@@ -100,9 +105,9 @@ ClientApp::ClientApp(Environment env, ClientServices services, Clock clock, QObj
             if (view_)
                 view_->showMessage(title, text);
             else
-                tellUser(text);
+                tellUser(text, event::Severity::Info);
         },
-        [this](const QString& line) { runLog_.WriteLog(line); });
+        [this](const event::Event& event) { runLog_.Write(event); });
 }
 
 ClientApp::~ClientApp() {
@@ -112,7 +117,7 @@ ClientApp::~ClientApp() {
 }
 
 void ClientApp::buildLink() {
-    const auto log = [this](const QString& message) { runLog_.WriteLog(message); };
+    const auto log = [this](const event::Event& event) { runLog_.Write(event); };
     // The serial configuration failures keep their box (Chinese only, whatever the flag).
     const auto messageBox = [this](const QString& text) {
         if (view_)
@@ -122,8 +127,8 @@ void ClientApp::buildLink() {
     };
     serialPort_ = std::make_unique<SerialPort>(state_, *services_.serialLine, services_.serialPorts,
                                                messageBox, log);
-    hidTransport_ = std::make_unique<HidTransport>(state_, *services_.hidrawBus, log);
-    serialTransport_ = std::make_unique<SerialTransport>(state_, *serialPort_);
+    hidTransport_ = std::make_unique<HidTransport>(*services_.hidrawBus, log);
+    serialTransport_ = std::make_unique<SerialTransport>(*serialPort_);
     LinkSearch::Timers timers{[this] {
                                   timer1_.stop();
                                   feedThread_->Start();
@@ -251,26 +256,25 @@ void ClientApp::StartUp() {
     config_.LoadConfig();
     if (settings_.checkMinimize() == 1 && view_)
         view_->minimize();
-    QString shortcutProblem;
+    std::optional<event::Note> shortcutProblem;
     if (!env_.executablePath.isEmpty() && services_.autostart) {
         if (!env_.noAutostart)
-            shortcutProblem =
-                CreateStartupShortcut(*services_.autostart, env_.executablePath, state_.Language);
+            shortcutProblem = CreateStartupShortcut(*services_.autostart, env_.executablePath);
         // The entry as it stands decides the label: one left out, disabled by the user or not
         // written does not start the program.
         autoRuns_ = StartupShortcutStartsProgram(*services_.autostart, env_.executablePath);
     }
     applyLanguageTable(true);
     state_.LastBootText = RunTimeDisplay::LastBootText(state_.Language, clock_());
-    runLog_.WriteLog(Tr(state_, "系统开机!", "System startup!"));
+    runLog_.Write(event::Note{event::LineId::SystemStartup, {}});
     safety_->Start(); // the previous run's line, then the start record
     // What the steps before the first log line could not do or had to say, in their order.
-    QStringList said{deviceSerial.LogText(state_.Language)};
-    said << std::exchange(startUpLines_, {}) << shortcutProblem;
-    for (const QString& line : said) {
-        if (!line.isEmpty())
-            runLog_.WriteLog(line);
-    }
+    if (const std::optional<event::Note> note = deviceSerial.LogEvent())
+        runLog_.Write(*note);
+    for (const event::Event& event : std::exchange(startUpLines_, {}))
+        runLog_.Write(event);
+    if (shortcutProblem)
+        runLog_.Write(*shortcutProblem);
     // The service says at once when it cannot watch the window it is asked to.
     windowsWatched();
     RefreshStatus();
@@ -302,7 +306,7 @@ void ClientApp::ShutDown() {
 }
 
 void ClientApp::ReloadConfig() {
-    runLog_.WriteLog(Tr(state_, "重新读取设置文件", "Reading the settings file again"));
+    runLog_.Write(event::Note{event::LineId::SettingsReadAgain, {}});
     config_.LoadConfig(ConfigFile::Load::Reload);
     // brindlecove.ini as a whole, on top of what runs.
     safety_->Reload(ReadExtraSettings(config_.filePath(), env_.extraOptions, &safety_->settings()));
@@ -313,10 +317,7 @@ bool ClientApp::windowsWatched() {
     if (!env_.headless || services_.windows->error().isEmpty())
         return true;
     if (!state_.AppName.isEmpty() && windowsUnwatched_.First()) {
-        runLog_.WriteLog(Tr(state_, "没有可用的显示, 无法监控程序窗口, 跳过程序检查: ",
-                            "No display: windows cannot be watched, the application check is "
-                            "skipped: ") +
-                         services_.windows->error());
+        runLog_.Write(event::Note{event::LineId::NoDisplayForChecks, {services_.windows->error()}});
     }
     return false;
 }
@@ -359,7 +360,8 @@ void ClientApp::Timer2Tick() {
     // The core's loop has answered: the feed goes on for the gate from now.
     feedThread_->Heartbeat();
     link_->TakeFeedByte();
-    runLog_.Poll(); // what the writes' thread met since
+    link_->SayFeeds(); // the feed's thread's feeds, as events on this thread
+    runLog_.Poll();    // what the writes' thread met since
     supervision_->Tick();
     safety_->Tick();
 }
@@ -387,8 +389,8 @@ void ClientApp::showStatus(const QString& text) {
     safety_->ShowStatus(text); // DRY RUN and a held-back restart go on top
 }
 
-void ClientApp::tellUser(const QString& message) {
-    logBox_.append(message + QStringLiteral("\r\n"));
+void ClientApp::tellUser(const QString& message, event::Severity severity) {
+    logBox_.appendLine(message, severity);
     logBox_.moveCaretToEnd();
 }
 

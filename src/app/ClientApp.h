@@ -20,9 +20,11 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class AppLivenessCheck;
 class CheckList;
@@ -97,6 +99,8 @@ public:
     RunLog& runLog() { return runLog_; }
     // The writes' own thread: the run log and the reset history.
     IoWorker& io() { return *io_; }
+    // When the board last took a feed; none before the first.
+    std::optional<std::chrono::steady_clock::time_point> lastFeed() const { return lastFeed_; }
     ConfigFile& config() { return config_; }
     SerialPort& serialPort() { return *serialPort_; }
     // The link alone, past the restart gate: the reset path bench measures the gate against it.
@@ -128,6 +132,9 @@ private:
         void setText(const QString& text) override { box().setText(text); }
         void append(const QString& text) override { box().append(text); }
         void moveCaretToEnd() override { box().moveCaretToEnd(); }
+        void appendLine(const QString& line, event::Severity severity) override {
+            box().appendLine(line, severity);
+        }
 
     private:
         LogBox& box() const;
@@ -141,7 +148,7 @@ private:
     void applyLanguageTable(bool startUpOnlyRows);
     // The status line Label2; the link search and the title capture write it.
     void showStatus(const QString& text);
-    void tellUser(const QString& message);
+    void tellUser(const QString& message, event::Severity severity = event::Severity::Error);
     // False when the application check cannot look at windows and is skipped (said once).
     bool windowsWatched();
 
@@ -157,8 +164,10 @@ private:
     std::shared_ptr<const platform::FileSync> files_;
     RunLog runLog_;
     ConfigFile config_;
-    // The run log lines of loading config.inf at start-up, said after the start line.
-    QStringList startUpLines_;
+    // What loading config.inf at start-up had to say, said after the start line.
+    std::vector<event::Event> startUpLines_;
+    std::optional<std::chrono::steady_clock::time_point> lastFeed_;
+    event::EventSink::Subscription feedHeard_;
     QTimer timer1_;
     QTimer timer2_;
     QTimer timer3_;

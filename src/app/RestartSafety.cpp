@@ -3,7 +3,6 @@
 #include "core/Language.h"
 #include "history/PreviousRun.h"
 #include "link/LinkSearch.h"
-#include "link/SerialPort.h"
 
 #include <QFileInfo>
 
@@ -14,14 +13,15 @@ constexpr char kDryRunMark[] = "DRY RUN";
 } // namespace
 
 RestartSafety::RestartSafety(MonitorState& state, RunLog& log, LinkSearch& link,
-                             const SerialPort& port, ExtraSettingsLoad settings, Clock clock,
-                             StatusSink status, Parts parts)
-    : state_(state), log_(log), link_(link), port_(port), clock_(std::move(clock)),
-      status_(std::move(status)), parts_(std::move(parts)),
-      history_(QFileInfo(log.filePath()).absolutePath(), *parts_.files) {
+                             ExtraSettingsLoad settings, Clock clock, StatusSink status,
+                             Parts parts)
+    : state_(state), log_(log), link_(link), clock_(std::move(clock)), status_(std::move(status)),
+      parts_(std::move(parts)), history_(QFileInfo(log.filePath()).absolutePath(), *parts_.files) {
+    heard_ = log_.events().Subscribe([this](const event::Event& event) { heard(event); });
     takeSettings(std::move(settings));
     recorder_ = std::make_unique<HistoryRecorder>(
-        history_, *parts_.boot, clock_, [this](const QString& line) { writeLog(line); }, parts_.io);
+        history_, *parts_.boot, clock_, [this](const event::Event& event) { writeLog(event); },
+        parts_.io);
     gate_ = std::make_unique<RestartGate>(
         gateSettings(load_.settings),
         RestartGate::Services{
@@ -34,7 +34,7 @@ RestartSafety::RestartSafety(MonitorState& state, RunLog& log, LinkSearch& link,
                 const RunLog::WaitsUntil bound(log_, until);
                 link_.SendResetCommand();
             },
-            [this](const QString& line) { writeLog(line); },
+            [this](const event::Event& event) { writeLog(event); },
             [this](const QString& text, bool alarm) { gateStatus(text, alarm); },
             [this] { return state_.Language; },
             [this] { return boardLink(); },
@@ -50,14 +50,21 @@ RestartGate::Settings RestartSafety::gateSettings(const ExtraSettings& settings)
 void RestartSafety::takeSettings(ExtraSettingsLoad settings) {
     load_ = std::move(settings);
     for (const QString& problem : load_.problems)
-        writeLog(problem);
+        writeLog(event::Note{event::LineId::ExtraSettingsProblem, {problem}});
 }
 
-void RestartSafety::writeLog(const QString& line) {
+void RestartSafety::writeLog(const event::Event& event) {
     if (started_)
-        log_.WriteLog(line);
+        log_.Write(event);
     else
-        early_ << line;
+        early_.push_back(event);
+}
+
+void RestartSafety::heard(const event::Event& event) {
+    if (const auto* found = std::get_if<event::LinkFound>(&event))
+        board_ = found->board;
+    else if (std::holds_alternative<event::LinkLost>(event))
+        board_.reset();
 }
 
 void RestartSafety::Start() {
@@ -65,9 +72,9 @@ void RestartSafety::Start() {
         return;
     const PreviousRun previous = JudgePreviousRun(recorder_->records(), recorder_->bootId());
     started_ = true;
-    log_.WriteLog(PreviousRunLine(previous, state_.Language));
-    for (const QString& line : std::exchange(early_, {}))
-        log_.WriteLog(line);
+    log_.Write(PreviousRunEvent(previous));
+    for (const event::Event& event : std::exchange(early_, {}))
+        log_.Write(event);
     if (load_.settings.dryRun)
         sayDryRun();
     recorder_->RecordStart();
@@ -96,13 +103,12 @@ void RestartSafety::Reload(ExtraSettingsLoad settings) {
     if (load_.settings.dryRun)
         sayDryRun();
     else
-        log_.WriteLog(Tr(state_, "试运行结束: 复位照常发出", "DRY RUN ended: resets go out"));
+        log_.Write(event::Note{event::LineId::DryRunOff, {}});
     refreshStatus();
 }
 
 void RestartSafety::sayDryRun() {
-    log_.WriteLog(Tr(state_, "试运行 (DRY RUN): 不会发出复位, 日志只记下本会重启的原因",
-                     "DRY RUN: no reset goes out; the log says what would have restarted the PC"));
+    log_.Write(event::Note{event::LineId::DryRunOn, {}});
 }
 
 RestartGate::Outcome RestartSafety::request(const ResetReason& reason) {
@@ -117,7 +123,7 @@ void RestartSafety::RestartAsked(const ResetReason& reason) {
 }
 
 void RestartSafety::ResetNow() {
-    log_.WriteLog(Tr(state_, "手动立刻重启!", "Manual Restart!"));
+    log_.Write(event::Note{event::LineId::ManualRestart, {}});
     request({ResetAsk::ResetNow, QStringLiteral("reset-now"),
              Tr(state_, "手动立刻重启", "the Reset now button")});
 }
@@ -135,15 +141,17 @@ void RestartSafety::scheduleAsked(const ResetReason& reason) {
 }
 
 BoardLink RestartSafety::boardLink() const {
-    if (!link_.Linked())
+    if (!board_)
         return {};
-    const QString port = port_.PortHandle();
-    if (port.isEmpty())
-        return {QStringLiteral("HID"), QString()};
-    // The serial caption ends in the version the board answered the probe with.
-    const QString caption = link_.StatusText();
-    const qsizetype at = caption.lastIndexOf(QStringLiteral("Ver: "));
-    return {port, at < 0 ? QString() : caption.mid(at + 5).trimmed()};
+    switch (board_->transport) {
+    case event::BoardInfo::Transport::Hid:
+        return {QStringLiteral("HID"), board_->version};
+    case event::BoardInfo::Transport::Serial:
+        return {board_->port, board_->version};
+    case event::BoardInfo::Transport::None:
+        break;
+    }
+    return {};
 }
 
 void RestartSafety::gateStatus(const QString& text, bool alarm) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "config/ExtraSettings.h"
+#include "core/EventSink.h"
 #include "core/IoWorker.h"
 #include "core/MonitorState.h"
 #include "core/RunLog.h"
@@ -17,9 +18,10 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 class LinkSearch;
-class SerialPort;
 
 // The restart safety inside the client: every reset it sends or would send passes the gate (dry
 // run, budget, graceful reboot, the record on the disk and the sync before the byte), the reset
@@ -43,9 +45,9 @@ public:
 
     // The history goes beside RunLog.txt; `settings` are brindlecove.ini's as the client read them
     // (what they could not give is said after the previous run's line). `link` sends the byte
-    // once the gate lets it.
-    RestartSafety(MonitorState& state, RunLog& log, LinkSearch& link, const SerialPort& port,
-                  ExtraSettingsLoad settings, Clock clock, StatusSink status, Parts parts);
+    // once the gate lets it; the board each record names is the one the log last heard was found.
+    RestartSafety(MonitorState& state, RunLog& log, LinkSearch& link, ExtraSettingsLoad settings,
+                  Clock clock, StatusSink status, Parts parts);
     ~RestartSafety();
 
     // Right after the first log line: how the previous run ended, what brindlecove.ini could not
@@ -82,7 +84,8 @@ private:
     // What the settings could not take as written goes to the run log, after the previous run's
     // line while the client starts.
     void takeSettings(ExtraSettingsLoad settings);
-    void writeLog(const QString& line);
+    void writeLog(const event::Event& event);
+    void heard(const event::Event& event);
     void sayDryRun();
     void scheduleAsked(const ResetReason& reason);
     RestartGate::Outcome request(const ResetReason& reason);
@@ -93,7 +96,6 @@ private:
     MonitorState& state_;
     RunLog& log_;
     LinkSearch& link_;
-    const SerialPort& port_;
     Clock clock_;
     StatusSink status_;
     Parts parts_;
@@ -103,7 +105,10 @@ private:
     std::unique_ptr<RestartGate> gate_;
 
     // Lines from before the first log line, said after the previous run's.
-    QStringList early_;
+    std::vector<event::Event> early_;
+    // The board as the link last found it; none while it is lost.
+    std::optional<event::BoardInfo> board_;
+    event::EventSink::Subscription heard_;
     bool started_ = false;
     bool ended_ = false;
     bool scheduleEnds_ = true;

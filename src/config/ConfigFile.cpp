@@ -7,7 +7,7 @@
 #include <QFileInfo>
 
 ConfigFile::ConfigFile(MonitorState& state, SettingsControls& controls, QString filePath,
-                       const platform::FileSync& files, Reporter report, Reporter log)
+                       const platform::FileSync& files, Reporter report, event::Log log)
     : state_(state), controls_(controls), filePath_(std::move(filePath)), files_(files),
       report_(std::move(report)), log_(std::move(log)) {}
 
@@ -60,10 +60,7 @@ bool ConfigFile::takesReload(const ConfigSettings& settings) {
     // Half a file (an editor still writing it, a typo) must not switch checks off or start a
     // schedule: what runs stays, and the file stays as the user left it.
     if (log_)
-        log_(Tr(state_, "无法读取设置文件 %1（%2）：继续使用当前设置，文件未改动",
-                "Cannot read %1 as written (%2): the running settings are kept and the file is "
-                "left as it is")
-                 .arg(QFileInfo(filePath_).fileName(), why));
+        log_(event::Note{event::LineId::ConfigKept, {QFileInfo(filePath_).fileName(), why}});
     return false;
 }
 
@@ -88,7 +85,7 @@ void ConfigFile::ApplySettings(const ConfigSettings& settings) {
         }
         const QString note = TimeoutNote(state_.Language, *value, timeout);
         if (!note.isEmpty() && note != timeoutNote_ && log_)
-            log_(note);
+            log_(event::Note{event::LineId::ConfigTimeoutNote, {note}});
         timeoutNote_ = note;
     } else {
         applyDefaults();
@@ -147,10 +144,7 @@ void ConfigFile::saveAfterDefaults(const QByteArray& oldBytes) {
     }
     startUpSaveFailed_ = !save(false);
     if (!startUpSaveFailed_ && !oldBytes.isEmpty() && log_)
-        log_(Tr(state_, "设置文件缺少 timeout 项，已按窗口中的设置重写；原文件保存为 ",
-                "The settings file has no timeout key and is written anew from the window; the "
-                "old file is kept as ") +
-             QFileInfo(backup).fileName());
+        log_(event::Note{event::LineId::ConfigRewritten, {QFileInfo(backup).fileName()}});
 }
 
 std::optional<SettingId> ConfigFile::UnstorableValue(const SettingsControls& controls) {

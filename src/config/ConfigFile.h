@@ -2,6 +2,7 @@
 
 #include "config/ConfigSettings.h"
 #include "config/SettingsControls.h"
+#include "core/EventSink.h"
 #include "core/MonitorState.h"
 #include "platform/FileSync.h"
 
@@ -25,7 +26,7 @@ public:
                                       std::function<void(bool saved, const QString& error)> done)>;
 
     ConfigFile(MonitorState& state, SettingsControls& controls, QString filePath,
-               const platform::FileSync& files, Reporter report, Reporter log = {});
+               const platform::FileSync& files, Reporter report, event::Log log = {});
 
     enum class Load { StartUp, Reload };
 
@@ -71,7 +72,7 @@ private:
     QString filePath_;
     const platform::FileSync& files_;
     Reporter report_;
-    Reporter log_;
+    event::Log log_;
     Writer writer_;
     // An existing file that could not be read is not overwritten by the defaults.
     bool readFailed_ = false;

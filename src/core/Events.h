@@ -19,12 +19,14 @@ enum class Severity { Info, Notice, Warning, Error };
 struct BoardInfo {
     enum class Transport { None, Hid, Serial };
     Transport transport = Transport::None;
-    QString port;    // the serial device's name; empty for HID
-    QString version; // what the board answered the probe with; empty when it does not say
+    QString port;        // the serial device's name; empty for HID
+    QString version;     // what the board answered the probe with; empty when it does not say
+    int portNumber = -1; // the serial port's number in the search, for the caption
 };
 
 struct LinkFound {
     BoardInfo board;
+    bool firstThisRun = true; // the run log says only the run's first link
 };
 
 struct LinkLost {
@@ -55,8 +57,9 @@ struct CheckOutcome {
     QString check;
     bool passed = true;
     bool byTestButton = false;
-    QString reason; // what was seen, for people
+    QString reason; // what was seen, for people; the check's run log line
     Severity severity = Severity::Info;
+    bool said = true; // a scheduled pass makes no line
 };
 
 struct RestartAsked {
@@ -77,12 +80,87 @@ struct SettingsChanged {
 };
 
 struct FileProblem {
+    // Whose file: the line names it.
+    enum class Owner { ResetHistory, RunLog };
     QString path;
     QString what;
     Severity severity = Severity::Error;
+    Owner owner = Owner::ResetHistory;
+};
+
+// A graceful reboot asked of systemd-logind; the reset follows `seconds` later.
+struct RebootAsked {
+    ResetReason reason;
+    int seconds = 0;
+};
+
+// How the previous run ended, from the reset history.
+struct PreviousRunVerdict {
+    enum class End {
+        FirstRun,          // no history at all
+        RestartedByClient, // a reset went out and the PC booted again since
+        ResetNotFollowed,  // a reset went out, but this is still the same boot
+        EndedCleanly,      // the window closed or the service was stopped
+        SilentEarlierBoot, // neither, on an earlier boot: the board, the power or the kernel
+        SilentThisBoot,    // neither, on this boot: the client was killed or crashed
+    };
+    End end = End::FirstRun;
+    QDateTime at;  // the reset's time, or the last time the run was known alive; in shown time
+    QString words; // the reset's reason, for the two reset cases
+};
+
+// The fixed lines: each id has its words in both languages and its severity; `args` fill in
+// what the words leave open, in the order named beside the id ("error": what the system said).
+enum class LineId {
+    SystemStartup,
+    SettingsReadAgain,
+    ManualRestart,
+    SystemRestart,
+    TimedRestart,
+    DryRunOn,
+    DryRunOff,
+    NoDisplayForChecks,        // error
+    ServiceWatchdogUnread,     // error
+    ServiceManagerUnreachable, // error
+    StopSignalUnhandled,       // error
+    ReloadSignalUnhandled,     // error
+    WebViewNotLoaded,          // error
+    DisplayGone,
+    AdaptersUnlisted,     // error, device serial
+    NoAdapter,            // device serial
+    AutostartNotWritten,  // path, error
+    ConfigKept,           // file name, why
+    ConfigTimeoutNote,    // the note
+    ConfigRewritten,      // the old file's copy
+    UpdateNotWritten,     // file, error
+    UpdateFailed,         // address, problem
+    SerialPortDenied,     // device, reason
+    HidUnwatched,         // problem
+    HidDenied,            // device, reason
+    HidDescriptorUnread,  // device
+    ExtraSettingsProblem, // what brindlecove.ini could not give, as its loader says it
+    RebootOverdue,        // seconds
+    RebootRefused,        // error
+    RebootAnswerLate,     // error, when no reset waits for it any more
+    SyncLate,
+    NotYetOnDisk,     // what the writes' thread had not finished
+    WritesDropped,    // how many
+    StderrDropped,    // how many lines
+    WindowListUnread, // error
+    AppHangUnjudged,  // application name
+    AppProcessHidden, // process id, application name
+    DisplaySilent,    // application name
+    CardsUncounted,   // error
+    CardsUnlisted,    // error
+};
+
+struct Note {
+    LineId id;
+    QStringList args;
 };
 
 using Event = std::variant<LinkFound, LinkLost, FeedSent, FeedFailed, CheckOutcome, RestartAsked,
-                           RestartHeldBack, RestartDry, SettingsChanged, FileProblem>;
+                           RestartHeldBack, RestartDry, SettingsChanged, FileProblem, RebootAsked,
+                           PreviousRunVerdict, Note>;
 
 } // namespace event

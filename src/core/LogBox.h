@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Events.h"
+
 #include <QString>
 
 // The on-screen log box as the run log sees it. The window binds a QPlainTextEdit to it; tests
@@ -11,6 +13,11 @@ public:
     virtual void setText(const QString& text) = 0;
     virtual void append(const QString& text) = 0;
     virtual void moveCaretToEnd() = 0;
+    // One finished line and how much it matters: the service's journal keeps the severity.
+    virtual void appendLine(const QString& line, event::Severity severity) {
+        (void)severity;
+        append(line + QStringLiteral("\r\n"));
+    }
 };
 
 class MemoryLogBox final : public LogBox {

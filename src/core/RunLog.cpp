@@ -1,5 +1,6 @@
 #include "core/RunLog.h"
 
+#include "core/EventText.h"
 #include "core/Language.h"
 #include "core/TimeStamp.h"
 
@@ -66,8 +67,24 @@ IoWorker::Ticket RunLog::run(const QString& what, IoWorker::Job job) {
     return 1;
 }
 
-void RunLog::WriteLog(const QString& message) {
-    box_.append(message + QStringLiteral("\r\n"));
+void RunLog::Write(const event::Event& event) {
+    const QString line = event::LogLine(event, state_.Language);
+    if (!line.isEmpty())
+        WriteLog(line, event::SeverityOf(event));
+    events_.Emit(event);
+}
+
+void RunLog::Show(const event::Event& event) {
+    const QString line = event::LogLine(event, state_.Language);
+    if (!line.isEmpty()) {
+        box_.appendLine(line, event::SeverityOf(event));
+        box_.moveCaretToEnd();
+    }
+    events_.Emit(event);
+}
+
+void RunLog::WriteLog(const QString& message, event::Severity severity) {
+    box_.appendLine(message, severity);
 
     QString line = QStringLiteral("[") + TimeStampText(clock_()) + QStringLiteral("] : ") + message;
     if (state_.LogStarted == 0) {
@@ -94,9 +111,8 @@ bool RunLog::SyncToDisk() {
     Poll();
     if (!synced) {
         const QStringList unfinished = io_->Unfinished();
-        WriteLog(
-            Tr(state_, "尚未写入磁盘, 不再等待: ", "Not yet on the disk, no longer waited for: ") +
-            (unfinished.isEmpty() ? what : unfinished.join(QStringLiteral(", "))));
+        Write(event::Note{event::LineId::NotYetOnDisk,
+                          {unfinished.isEmpty() ? what : unfinished.join(QStringLiteral(", "))}});
     }
     return synced;
 }
@@ -107,9 +123,7 @@ void RunLog::Poll() {
     if (!io_)
         return;
     if (const std::uint64_t dropped = io_->TakeDropped())
-        WriteLog(Tr(state_, "磁盘或输出跟不上: %1 次写入被丢弃",
-                    "The disk or the output did not keep up: %1 writes were dropped")
-                     .arg(dropped));
+        Write(event::Note{event::LineId::WritesDropped, {QString::number(dropped)}});
 }
 
 void RunLog::Clear() {
@@ -120,8 +134,9 @@ void RunLog::reportFileProblem(const QString& what) {
     // Said once per run: a log that cannot be written must not flood the box it falls back on.
     if (!fileProblem_.First())
         return;
-    box_.append(Tr(state_, "无法写入运行日志 ", "Cannot write the run log ") + filePath_ +
-                QStringLiteral(": ") + what + QStringLiteral("\r\n"));
+    const event::FileProblem problem{filePath_, what, event::Severity::Error,
+                                     event::FileProblem::Owner::RunLog};
+    box_.appendLine(event::LogLine(problem, state_.Language), problem.severity);
 }
 
 RunLog::WaitsUntil::WaitsUntil(RunLog& log, Deadline until) : log_(log), before_(log.bound_) {

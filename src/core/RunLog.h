@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/EventSink.h"
+#include "core/Events.h"
 #include "core/IoWorker.h"
 #include "core/LogBox.h"
 #include "core/MonitorState.h"
@@ -14,9 +16,10 @@
 #include <memory>
 #include <optional>
 
-// The one way to record an event: a line in the log box and a time-stamped line in RunLog.txt.
-// With an I/O worker the file is written on its thread and the caller never waits on the disk;
-// without one (the command-line tools) in the caller.
+// The one way to record an event: its line (if it makes one) in the log box and time-stamped in
+// RunLog.txt, then the event to every listener. With an I/O worker the file is written on its
+// thread and the caller never waits on the disk; without one (the command-line tools) in the
+// caller.
 class RunLog {
 public:
     static constexpr qint64 kMaxFileBytes = 65500;
@@ -32,7 +35,13 @@ public:
         std::shared_ptr<const platform::FileSync> files,
         Clock clock = [] { return QDateTime::currentDateTime(); }, IoWorker* io = nullptr);
 
-    void WriteLog(const QString& message);
+    void Write(const event::Event& event);
+    // The line alone, as the event's words have it.
+    void WriteLog(const QString& message, event::Severity severity = event::Severity::Info);
+    // The line in the log box only, not in RunLog.txt; the listeners hear it as any other.
+    void Show(const event::Event& event);
+    // Everything written passes here after its line.
+    event::EventSink& events() { return events_; }
     // Pushes the last line to the disk, as a hard reset would drop what the kernel holds: the
     // file that holds it, or the folder when the size limit took the file. With a worker, waits
     // for it no longer than the bound in force; past it the log says what is not yet on the disk,
@@ -74,4 +83,5 @@ private:
     std::shared_ptr<Disk> disk_;
     std::optional<Deadline> bound_;
     SaidOnce fileProblem_;
+    event::EventSink events_;
 };

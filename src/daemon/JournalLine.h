@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Events.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -9,13 +11,12 @@ namespace JournalLine {
 
 constexpr int kError = 3;
 constexpr int kWarning = 4;
+constexpr int kNotice = 5;
 constexpr int kInfo = 6;
 
-// Restarts announced and checks failed are warnings, what the OS refused is an error, the rest
-// is information.
-int Priority(const QString& line);
+// The priority of a line follows from the severity of the event that made it.
+int Priority(event::Severity severity);
 
-QByteArray Format(const QString& line);
 QByteArray Format(const QString& line, int priority);
 
 } // namespace JournalLine

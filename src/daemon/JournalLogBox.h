@@ -7,7 +7,8 @@
 #include <functional>
 
 // The service's log box: it keeps the text as the window's box would (the run log clears it when
-// it grows), and hands every finished line to standard error in journal form.
+// it grows), and hands every finished line to standard error in journal form, at the priority of
+// its event's severity (text without an event, such as the video card list, as information).
 class JournalLogBox final : public LogBox {
 public:
     using Output = std::function<void(const QByteArray& bytes)>;
@@ -19,6 +20,7 @@ public:
     void setText(const QString& text) override;
     void append(const QString& text) override;
     void moveCaretToEnd() override {}
+    void appendLine(const QString& line, event::Severity severity) override;
 
 private:
     void emitLines(const QString& text);

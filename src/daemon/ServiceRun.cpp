@@ -1,7 +1,7 @@
 #include "daemon/ServiceRun.h"
 
 #include "app/ClientApp.h"
-#include "core/Language.h"
+#include "core/Events.h"
 #include "platform/ReloadSignal.h"
 #include "platform/ServiceManager.h"
 
@@ -38,9 +38,7 @@ void ServiceRun::readWatchdogTimeout() {
     microseconds timeout{0};
     const QString problem = manager_.WatchdogTimeout(timeout);
     if (!problem.isEmpty()) {
-        app_.runLog().WriteLog(Tr(app_.state(), "无法读取服务管理器的看门狗时限: ",
-                                  "Cannot read the service manager's watchdog timeout: ") +
-                               problem);
+        app_.runLog().Write(event::Note{event::LineId::ServiceWatchdogUnread, {problem}});
         // The manager may keep one all the same: pulse as if it did, every second.
         timeout = 2 * kPulseInterval;
     }
@@ -66,6 +64,5 @@ void ServiceRun::check(const QString& problem) {
     // Before start-up the log has no language yet; the problem comes back with the next message.
     if (problem.isEmpty() || !started_ || !managerProblem_.First())
         return;
-    app_.runLog().WriteLog(
-        Tr(app_.state(), "无法通知服务管理器: ", "Cannot notify the service manager: ") + problem);
+    app_.runLog().Write(event::Note{event::LineId::ServiceManagerUnreachable, {problem}});
 }

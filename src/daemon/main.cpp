@@ -4,8 +4,9 @@
 #include "app/HistoryCommand.h"
 #include "app/ProgramEnvironment.h"
 #include "app/linux/LinuxClientServices.h"
+#include "core/EventText.h"
+#include "core/Events.h"
 #include "core/IoWorker.h"
-#include "core/Language.h"
 #include "daemon/JournalLine.h"
 #include "daemon/ServiceRun.h"
 #include "daemon/ServiceView.h"
@@ -84,12 +85,15 @@ int main(int argc, char** argv) {
     ServiceView view(
         [&journal, &app](const QByteArray& bytes) {
             // Said once the reader has taken what waited: a full queue drops, never waits.
-            if (const std::uint64_t dropped = journal.TakeDropped())
-                journal.Post(QStringLiteral("standard error"),
-                             [note = JournalLine::Format(
-                                  Tr(app.state(), "标准错误输出跟不上: %1 行被丢弃",
-                                     "Standard error did not keep up: %1 lines were dropped")
-                                      .arg(dropped))] { WriteJournal(note); });
+            if (const std::uint64_t dropped = journal.TakeDropped()) {
+                const event::Note note{event::LineId::StderrDropped, {QString::number(dropped)}};
+                journal.Post(
+                    QStringLiteral("standard error"),
+                    [line = JournalLine::Format(event::LogLine(note, app.state().Language),
+                                                JournalLine::Priority(event::SeverityOf(note)))] {
+                        WriteJournal(line);
+                    });
+            }
             journal.Post(QStringLiteral("standard error"), [bytes] { WriteJournal(bytes); });
         },
         [&run](const QString& text) { run.ShowStatus(text); });
@@ -101,12 +105,8 @@ int main(int argc, char** argv) {
 
     run.Start();
     if (!termination.installed())
-        app.runLog().box().append(
-            Tr(app.state(), "无法接管停止信号: ", "Cannot handle the stop signal: ") +
-            termination.error() + QStringLiteral("\r\n"));
+        app.runLog().Show(event::Note{event::LineId::StopSignalUnhandled, {termination.error()}});
     if (!hangup.error().isEmpty())
-        app.runLog().box().append(
-            Tr(app.state(), "无法接管重读信号: ", "Cannot handle the reload signal: ") +
-            hangup.error() + QStringLiteral("\r\n"));
+        app.runLog().Show(event::Note{event::LineId::ReloadSignalUnhandled, {hangup.error()}});
     return qtApp.exec();
 }

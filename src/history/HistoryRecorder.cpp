@@ -13,9 +13,9 @@ HistoryRecorder::HistoryRecorder(ResetHistory& history, platform::BootInfo& boot
     : history_(history), boot_(boot), clock_(std::move(clock)), log_(std::move(log)), io_(io),
       problems_(std::make_shared<Problems>()) {
     for (const QString& problem : history_.RemoveLeftovers())
-        say(QStringLiteral("Reset history: cannot remove the leftover file ") + problem);
+        say(QStringLiteral("cannot remove the leftover file ") + problem, event::Severity::Warning);
     if (!history_.Read(&records_, &readProblem_))
-        say(QStringLiteral("Reset history: ") + readProblem_);
+        say(readProblem_, event::Severity::Error);
 }
 
 bool HistoryRecorder::ReadAgain() {
@@ -37,7 +37,7 @@ QString HistoryRecorder::bootId() {
     QString error;
     const QString id = boot_.BootId(&error);
     if (id.isEmpty())
-        say(QStringLiteral("Reset history: no boot id: ") + error);
+        say(QStringLiteral("no boot id: ") + error, event::Severity::Warning);
     return id;
 }
 
@@ -82,7 +82,7 @@ HistoryRecord HistoryRecorder::stamped(HistoryKind kind) {
     if (const std::optional<qint64> uptime = boot_.SecondsSinceBoot(&error))
         record.uptimeSeconds = *uptime;
     else
-        say(QStringLiteral("Reset history: no uptime: ") + error);
+        say(QStringLiteral("no uptime: ") + error, event::Severity::Warning);
     return record;
 }
 
@@ -96,21 +96,21 @@ bool HistoryRecorder::append(const HistoryRecord& record) {
     sayProblems();
     if (io_) {
         // The history outlives the worker's jobs: its owner stops the worker before it goes.
-        lastTicket_ = io_->Post(QStringLiteral("the reset history"), [&history = history_, record,
-                                                                      problems = problems_] {
-            QString error;
-            if (!history.Append(record, &error)) {
-                const std::lock_guard lock(problems->mutex);
-                problems->lines << QStringLiteral("Reset history: ") + error;
-            }
-        });
+        lastTicket_ = io_->Post(QStringLiteral("the reset history"),
+                                [&history = history_, record, problems = problems_] {
+                                    QString error;
+                                    if (!history.Append(record, &error)) {
+                                        const std::lock_guard lock(problems->mutex);
+                                        problems->lines << error;
+                                    }
+                                });
         lastDropped_ = lastTicket_ == 0;
         return !lastDropped_;
     }
     QString error;
     bool written = false;
     if (!history_.Append(record, &error, &written))
-        say(QStringLiteral("Reset history: ") + error);
+        say(error, event::Severity::Error);
     return written;
 }
 
@@ -128,13 +128,14 @@ void HistoryRecorder::sayProblems() {
         lines = std::exchange(problems_->lines, {});
     }
     for (const QString& line : lines)
-        say(line);
+        say(line, event::Severity::Error);
 }
 
-void HistoryRecorder::say(const QString& problem) {
+void HistoryRecorder::say(const QString& problem, event::Severity severity) {
     if (said_.contains(problem))
         return;
     said_.insert(problem);
     if (log_)
-        log_(problem);
+        log_(event::FileProblem{history_.filePath(), problem, severity,
+                                event::FileProblem::Owner::ResetHistory});
 }

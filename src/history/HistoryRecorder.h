@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/EventSink.h"
 #include "core/IoWorker.h"
 #include "history/ResetHistory.h"
 #include "platform/BootInfo.h"
@@ -20,7 +21,7 @@
 class HistoryRecorder {
 public:
     using Clock = std::function<QDateTime()>;
-    using Log = std::function<void(const QString&)>;
+    using Log = event::Log;
 
     // Often enough to date a silent end, rare enough not to wear the disk.
     static constexpr qint64 kHeartbeatSeconds = 600;
@@ -56,7 +57,7 @@ private:
     void sayProblems();
     HistoryRecord stamped(HistoryKind kind);
     bool append(const HistoryRecord& record);
-    void say(const QString& problem);
+    void say(const QString& problem, event::Severity severity);
 
     ResetHistory& history_;
     platform::BootInfo& boot_;

@@ -27,6 +27,10 @@ struct PreviousRun {
 // counts as an earlier boot.
 PreviousRun JudgePreviousRun(const QList<HistoryRecord>& records, const QString& currentBootId);
 
+// The event that says it, times in `zone`.
+event::PreviousRunVerdict PreviousRunEvent(const PreviousRun& run,
+                                           const QTimeZone& zone = QTimeZone::systemTimeZone());
+
 // The run log line for it in the language (1 = Chinese), times in `zone`.
 QString PreviousRunLine(const PreviousRun& run, std::uint8_t language,
                         const QTimeZone& zone = QTimeZone::systemTimeZone());

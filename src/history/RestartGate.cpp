@@ -34,7 +34,7 @@ RestartGate::Outcome RestartGate::Request(const ResetReason& reason) {
     if (settings_.dryRun) {
         if (isRepeat(reason, Outcome::DryRun, now))
             return Outcome::Repeat;
-        services_.writeLog(tr("将会重启（试运行）：", "would restart (dry run): ") + reason.words);
+        services_.writeLog(event::RestartDry{reason});
         services_.history.RecordReset(reason, services_.boardLink(), true, false, false);
         remember(reason, Outcome::DryRun, now);
         return Outcome::DryRun;
@@ -81,9 +81,8 @@ void RestartGate::Tick() {
         return;
     const QDateTime now = services_.clock();
     if (pending_ && now >= pending_->deadline)
-        firePending(tr("请求重启 %1 秒后电脑仍在运行：复位",
-                       "still running %1 s after asking systemd-logind to reboot: resetting")
-                        .arg(settings_.gracefulRebootSeconds));
+        firePending(event::Note{event::LineId::RebootOverdue,
+                                {QString::number(settings_.gracefulRebootSeconds)}});
     if (heldBackShown_ && services_.history.ReadAgain() &&
         CheckRestartBudget(services_.history.records(), now.toUTC(), settings_.maxRestartsPerDay)
             .mayRestart) {
@@ -108,8 +107,7 @@ RestartGate::Outcome RestartGate::holdBack(const ResetReason& reason, const QStr
                                            const QDateTime& now) {
     if (isRepeat(reason, Outcome::HeldBack, now))
         return Outcome::Repeat;
-    services_.writeLog(tr("重启已暂缓：", "restart held back: ") + why + QStringLiteral(": ") +
-                       reason.words);
+    services_.writeLog(event::RestartHeldBack{reason, why});
     services_.history.RecordReset(reason, services_.boardLink(), false, true, false);
     services_.showStatus(tr("重启已暂缓：", "Restart held back: ") + why, true);
     heldBackShown_ = true;
@@ -119,20 +117,16 @@ RestartGate::Outcome RestartGate::holdBack(const ResetReason& reason, const QStr
 
 RestartGate::Outcome RestartGate::askLogind(const ResetReason& reason, const QDateTime& now) {
     services_.history.RecordReset(reason, services_.boardLink(), false, false, true);
-    services_.writeLog(tr("请求 systemd-logind 重启电脑，%1 秒后仍在运行则复位：%2",
-                          "asking systemd-logind to reboot; the reset follows in %1 s if the PC "
-                          "still runs: %2")
-                           .arg(settings_.gracefulRebootSeconds)
-                           .arg(reason.words));
+    services_.writeLog(event::RebootAsked{reason, settings_.gracefulRebootSeconds});
     pending_ = Pending{reason, now.addSecs(settings_.gracefulRebootSeconds)};
     services_.reboot.Reboot([this, alive = std::weak_ptr<int>(alive_)](const QString& error) {
         if (error.isEmpty() || alive.expired())
             return;
         // Refused: waiting would only delay the reset.
         if (pending_)
-            firePending(error + tr("：立即复位", "; resetting now"));
+            firePending(event::Note{event::LineId::RebootRefused, {error}});
         else
-            services_.writeLog(error);
+            services_.writeLog(event::Note{event::LineId::RebootAnswerLate, {error}});
     });
     return Outcome::GracefulAsked;
 }
@@ -146,12 +140,13 @@ void RestartGate::send(const ResetReason& reason, bool record) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         until - std::chrono::steady_clock::now());
     if (!services_.sync.SyncAll(std::max(left, std::chrono::milliseconds{0})))
-        services_.writeLog(tr("文件系统未能及时写入磁盘，照常复位",
-                              "the file systems were not written out in time; resetting anyway"));
+        services_.writeLog(event::Note{event::LineId::SyncLate, {}});
+    if (services_.writeLog)
+        services_.writeLog(event::RestartAsked{reason});
     services_.sendReset(until);
 }
 
-void RestartGate::firePending(const QString& why) {
+void RestartGate::firePending(const event::Note& why) {
     const ResetReason reason = pending_->reason;
     pending_.reset();
     services_.writeLog(why);

@@ -38,7 +38,7 @@ public:
         std::function<QDateTime()> clock;
         // Sends the byte; waits for the disk no later than `until`.
         std::function<void(Deadline until)> sendReset;
-        std::function<void(const QString&)> writeLog;
+        event::Log writeLog;
         // The status line: `alarm` turns it red; an empty text takes the gate's text back.
         std::function<void(const QString& text, bool alarm)> showStatus;
         std::function<std::uint8_t()> language; // 1 = Chinese
@@ -91,7 +91,7 @@ private:
     Outcome askLogind(const ResetReason& reason, const QDateTime& now);
     // The record (unless one was written already), the sync, the byte.
     void send(const ResetReason& reason, bool record);
-    void firePending(const QString& why);
+    void firePending(const event::Note& why);
 
     Settings settings_;
     Services services_;

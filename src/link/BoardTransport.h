@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Events.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -12,9 +14,9 @@ class BoardTransport {
 public:
     virtual ~BoardTransport() = default;
 
-    // One search tick's step: send the probe or read its answer. The caption for the status line
-    // once the board has answered; the transport then holds the board for the feed.
-    virtual std::optional<QString> Probe() = 0;
+    // One search tick's step: send the probe or read its answer. The board once it has answered;
+    // the transport then holds it for the feed.
+    virtual std::optional<event::BoardInfo> Probe() = 0;
     // Another transport found the board: let go of whatever the search left open here.
     virtual void StopProbe() = 0;
     // False when the board is gone; the transport has then let go of it and can search again.

@@ -1,17 +1,18 @@
 #include "link/HidTransport.h"
 
-#include "core/Language.h"
+#include "core/Events.h"
 #include "link/HidUevent.h"
 #include "link/ReportDescriptor.h"
 #include "link/WatchdogProtocol.h"
 
-HidTransport::HidTransport(const MonitorState& state, platform::HidrawBus& bus, Notify log)
-    : state_(state), bus_(bus), log_(std::move(log)) {}
+HidTransport::HidTransport(platform::HidrawBus& bus, event::Log log)
+    : bus_(bus), log_(std::move(log)) {}
 
-std::optional<QString> HidTransport::Probe() {
+std::optional<event::BoardInfo> HidTransport::Probe() {
     if (FindTheHid() != -1)
         return std::nullopt;
-    return Tr(state_, "看门狗已连接！", "WatchDog Linked! ");
+    // The HID board says no version.
+    return event::BoardInfo{event::BoardInfo::Transport::Hid, {}, {}};
 }
 
 bool HidTransport::SendFeed(std::uint8_t feedByte) {
@@ -31,13 +32,8 @@ void HidTransport::SendReset() {
 
 void HidTransport::trackInterfaces() {
     platform::HidrawChanges changes = bus_.TakeChanges();
-    if (!changes.problem.isEmpty())
-        told_.Say(
-            QStringLiteral("|watch"), log_,
-            Tr(state_, "无法监视 HID 设备的插拔：", "Cannot watch HID devices come and go: ") +
-                changes.problem +
-                Tr(state_, "。每次查找都重新读取所有 HID 设备。",
-                   ". Every search reads all HID devices again."));
+    if (!changes.problem.isEmpty() && told_.First(QStringLiteral("|watch")) && log_)
+        log_(event::Note{event::LineId::HidUnwatched, {changes.problem}});
     // Unwatched, any interface may have been swapped for another under the same number.
     if (!changes.watching || changes.relist) {
         boards_.clear();
@@ -78,13 +74,8 @@ int HidTransport::FindTheHid() {
         devicePath_ = node.devicePath;
         const platform::HidrawOpenResult opened = bus_.Open(node.devicePath);
         if (opened.fd < 0) {
-            if (opened.denied)
-                told_.Say(node.devicePath + QStringLiteral("|open"), log_,
-                          Tr(state_, "找到看门狗 ", "Found the watchdog at ") + node.devicePath +
-                              Tr(state_, "，但无法打开：", ", but cannot open it: ") +
-                              opened.reason +
-                              Tr(state_, "。请安装 udev 规则 (见 README)。",
-                                 ". Install the udev rule (see README)."));
+            if (opened.denied && told_.First(node.devicePath + QStringLiteral("|open")) && log_)
+                log_(event::Note{event::LineId::HidDenied, {node.devicePath, opened.reason}});
             continue;
         }
         handle_ = opened.fd;
@@ -107,10 +98,8 @@ void HidTransport::ReadHidCaps() {
             reinterpret_cast<const std::uint8_t*>(descriptor->constData()),
             static_cast<std::size_t>(descriptor->size()));
     if (!length) {
-        told_.Say(matched_.devicePath + QStringLiteral("|caps"), log_,
-                  Tr(state_, "无法读取看门狗的报告描述符 ",
-                     "Cannot read the watchdog's report descriptor ") +
-                      matched_.devicePath);
+        if (told_.First(matched_.devicePath + QStringLiteral("|caps")) && log_)
+            log_(event::Note{event::LineId::HidDescriptorUnread, {matched_.devicePath}});
         return;
     }
     outputReportByteLength_ = *length;

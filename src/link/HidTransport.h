@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/MonitorState.h"
+#include "core/EventSink.h"
 #include "core/SaidOnce.h"
 #include "link/BoardTransport.h"
 #include "platform/HidrawBus.h"
@@ -17,13 +17,12 @@ public:
     static constexpr std::uint32_t kVendorId = 0x2704;
     static constexpr std::uint32_t kProductId = 0x2017;
     static constexpr int kReportBufferSize = 129;
-    using Notify = std::function<void(const QString&)>;
 
     // log records, once per run and reason, what keeps a present board from being used.
-    HidTransport(const MonitorState& state, platform::HidrawBus& bus, Notify log);
+    HidTransport(platform::HidrawBus& bus, event::Log log);
 
-    // A HID pass; the HID caption when the board was found.
-    std::optional<QString> Probe() override;
+    // A HID pass; the board when it was found.
+    std::optional<event::BoardInfo> Probe() override;
     void StopProbe() override {} // a pass without a match leaves nothing open
     bool SendFeed(std::uint8_t feedByte) override;
     void SendReset() override;
@@ -52,9 +51,8 @@ private:
     // Writes the first OutputReportByteLength bytes of the report as one report.
     bool WriteHidReport();
 
-    const MonitorState& state_;
     platform::HidrawBus& bus_;
-    Notify log_;
+    event::Log log_;
     platform::HidrawNode matched_;
     // Present and not judged yet (or their ids could not be read), and present with the board's
     // ids; by number, the order the kernel gives them.

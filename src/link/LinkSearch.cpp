@@ -1,7 +1,11 @@
 #include "link/LinkSearch.h"
 
+#include "core/EventText.h"
 #include "core/Language.h"
 #include "link/WatchdogProtocol.h"
+
+#include <chrono>
+#include <utility>
 
 LinkSearch::LinkSearch(MonitorState& state, RunLog& log, std::vector<BoardTransport*> transports,
                        Timers timers, ShowStatus showStatus)
@@ -23,49 +27,70 @@ void LinkSearch::TakeFeedByte() {
     feedByte_.store(protocol::FeedByte(state_.TimeoutUnits));
 }
 
-void LinkSearch::enterLink(const QString& caption) {
+void LinkSearch::enterLink(const event::BoardInfo& board) {
     TakeFeedByte();
+    board_ = board;
     // The owner's callbacks run without the lock: they start and stop the feed's thread.
     if (timers_.LinkFound)
         timers_.LinkFound();
     // The first feed goes out with the link, not a feed interval later; before the log line,
     // which may wait for the disk.
     const bool fed = feed();
-    setStatus(caption);
-    if (state_.LinkLogged == 0) {
-        log_.WriteLog(caption);
-        state_.LinkLogged = 1;
-    }
+    setStatus(event::LinkCaption(board, state_.Language));
+    log_.Write(event::LinkFound{board, state_.LinkLogged == 0});
+    state_.LinkLogged = 1;
     if (!fed)
         dropLink();
 }
 
 bool LinkSearch::feed() {
-    const std::lock_guard guard(io_);
-    if (!linked_)
-        return false;
-    if (linked_->SendFeed(protocol::FeedByte(state_.TimeoutUnits)))
-        return true;
-    linked_ = nullptr;
-    return false;
+    bool fed = false;
+    {
+        const std::lock_guard guard(io_);
+        if (!linked_)
+            return false;
+        fed = linked_->SendFeed(protocol::FeedByte(state_.TimeoutUnits));
+        if (!fed)
+            linked_ = nullptr;
+    }
+    // Said without the lock: a listener may take its time, the feed's thread must not wait.
+    if (fed)
+        log_.Write(event::FeedSent{std::chrono::steady_clock::now()});
+    else
+        log_.Write(event::FeedFailed{});
+    return fed;
 }
 
 bool LinkSearch::FeedFromThread() {
     const std::lock_guard guard(io_);
     if (!linked_)
         return false;
-    if (linked_->SendFeed(feedByte_.load()))
+    if (linked_->SendFeed(feedByte_.load())) {
+        // The owner's thread says it (SayFeeds): the run log and its listeners are its alone.
+        threadFed_.store(std::chrono::steady_clock::now().time_since_epoch().count());
         return true;
+    }
     linked_ = nullptr;
     return false;
 }
 
 void LinkSearch::FeedLost() {
-    if (!Linked())
-        dropLink();
+    if (Linked())
+        return;
+    SayFeeds();
+    log_.Write(event::FeedFailed{});
+    dropLink();
+}
+
+void LinkSearch::SayFeeds() {
+    const auto fed = threadFed_.exchange(0);
+    if (fed != 0)
+        log_.Write(event::FeedSent{
+            std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(fed))});
 }
 
 void LinkSearch::dropLink() {
+    log_.Write(event::LinkLost{std::exchange(board_, {})});
     if (timers_.LinkLost)
         timers_.LinkLost();
 }
@@ -74,12 +99,12 @@ void LinkSearch::Timer1Tick() {
     if (Linked())
         return;
     setStatus(Tr(state_, "正在查找看门狗...", "Finding WatchDog..."));
-    std::optional<QString> caption;
+    std::optional<event::BoardInfo> board;
     {
         const std::lock_guard guard(io_);
         for (BoardTransport* transport : transports_) {
-            caption = transport->Probe();
-            if (!caption)
+            board = transport->Probe();
+            if (!board)
                 continue;
             // A probe another transport left open would otherwise stay open until shutdown.
             for (BoardTransport* other : transports_)
@@ -89,8 +114,8 @@ void LinkSearch::Timer1Tick() {
             break;
         }
     }
-    if (caption)
-        enterLink(*caption);
+    if (board)
+        enterLink(*board);
 }
 
 void LinkSearch::TMRCommTick() {
@@ -101,7 +126,7 @@ void LinkSearch::TMRCommTick() {
 }
 
 void LinkSearch::SendResetCommand() {
-    log_.WriteLog(Tr(state_, "系统重启...", "System Restart..."));
+    log_.Write(event::Note{event::LineId::SystemRestart, {}});
     // The hard reset drops whatever the kernel has not written yet, this line included.
     log_.SyncToDisk();
     const std::lock_guard guard(io_);
@@ -115,7 +140,7 @@ void LinkSearch::SendResetCommand() {
 }
 
 void LinkSearch::Command1Click() {
-    log_.WriteLog(Tr(state_, "手动立刻重启!", "Manual Restart!"));
+    log_.Write(event::Note{event::LineId::ManualRestart, {}});
     SendResetCommand();
 }
 

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -37,8 +38,12 @@ public:
     // The same feed from the feed's own thread: false when the board is gone. The link is then
     // dropped, and the owner is told on its own thread through FeedLost.
     bool FeedFromThread();
-    // On the owner's thread, after FeedFromThread found the board gone: back to the search.
+    // On the owner's thread, after FeedFromThread found the board gone: the failed feed, the
+    // lost link, back to the search.
     void FeedLost();
+    // On the owner's thread, once a second: the feed's thread's feeds since the last call, as one
+    // FeedSent at the last one's time.
+    void SayFeeds();
     // The feed byte the feed's thread sends: taken from the timeout setting on the owner's thread.
     void TakeFeedByte();
     // The one way the reset command reaches the board.
@@ -53,7 +58,7 @@ public:
 
 private:
     void setStatus(const QString& text);
-    void enterLink(const QString& caption);
+    void enterLink(const event::BoardInfo& board);
     // One feed over the transport in use; false when the board is gone.
     bool feed();
     // Back to the search: the board is gone.
@@ -69,4 +74,9 @@ private:
     mutable std::mutex io_;
     BoardTransport* linked_ = nullptr;
     std::atomic<std::uint8_t> feedByte_{0};
+    // The feed's thread's last feed the board took, on the steady clock; 0 for none since the
+    // last SayFeeds. Only the owner's thread writes events.
+    std::atomic<std::chrono::steady_clock::rep> threadFed_{0};
+    // The board in use; the owner's thread's alone.
+    event::BoardInfo board_;
 };

@@ -1,6 +1,6 @@
 #include "link/SerialPort.h"
 
-#include "core/Language.h"
+#include "core/Events.h"
 
 #include <QStringList>
 
@@ -12,7 +12,7 @@ constexpr int kMaxDropReads = 64;         // 16 KB a feed: far beyond what a boa
 } // namespace
 
 SerialPort::SerialPort(const MonitorState& state, platform::SerialLine& line, SerialPortMap map,
-                       Notify messageBox, Notify log)
+                       Notify messageBox, event::Log log)
     : state_(state), line_(line), map_(std::move(map)), messageBox_(std::move(messageBox)),
       log_(std::move(log)) {}
 
@@ -60,11 +60,8 @@ int SerialPort::OpenPort(const QString& portName, const QString& settings) {
     case Outcome::Busy:
         return 0;
     case Outcome::Denied:
-        told_.Say(device, log_,
-                  Tr(state_, "无法打开串口 ", "Cannot open the serial port ") + device +
-                      QStringLiteral(": ") + result.reason +
-                      Tr(state_, "。串口需要 dialout 组的权限。",
-                         ". Serial ports need the dialout group."));
+        if (told_.First(device) && log_)
+            log_(event::Note{event::LineId::SerialPortDenied, {device, result.reason}});
         return 0;
     case Outcome::TerminalRefused:
         line_.close();

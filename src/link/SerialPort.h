@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/EventSink.h"
 #include "core/MonitorState.h"
 #include "core/SaidOnce.h"
 #include "link/SerialPortMap.h"
@@ -22,7 +23,7 @@ public:
     // messageBox shows the configuration failures (a box that waits for nobody, Chinese only); log
     // records, once per device, a port that exists but may not be opened.
     SerialPort(const MonitorState& state, platform::SerialLine& line, SerialPortMap map,
-               Notify messageBox, Notify log);
+               Notify messageBox, event::Log log);
 
     // -1 when the port is open and configured, 0 otherwise. A port still held is closed first.
     int OpenPort(const QString& portName, const QString& settings);
@@ -49,7 +50,7 @@ private:
     platform::SerialLine& line_;
     SerialPortMap map_;
     Notify messageBox_;
-    Notify log_;
+    event::Log log_;
     QString held_;
     mutable std::mutex heldLock_; // for PortHandle's readers on other threads
     SaidOnce told_;               // one box, or log line, per port and kind

@@ -1,6 +1,6 @@
 #include "link/SerialTransport.h"
 
-#include "core/Language.h"
+#include "core/Events.h"
 #include "link/WatchdogProtocol.h"
 
 #include <algorithm>
@@ -18,10 +18,10 @@ std::int64_t SteadyMs() {
 
 } // namespace
 
-SerialTransport::SerialTransport(const MonitorState& state, SerialPort& port, Clock clock)
-    : state_(state), port_(port), clock_(clock ? std::move(clock) : Clock(SteadyMs)) {}
+SerialTransport::SerialTransport(SerialPort& port, Clock clock)
+    : port_(port), clock_(clock ? std::move(clock) : Clock(SteadyMs)) {}
 
-std::optional<QString> SerialTransport::Probe() {
+std::optional<event::BoardInfo> SerialTransport::Probe() {
     if (next_ == Step::Probe) {
         sendProbe();
         return std::nullopt;
@@ -40,7 +40,7 @@ void SerialTransport::sendProbe() {
     next_ = Step::Answer;
 }
 
-std::optional<QString> SerialTransport::readAnswer() {
+std::optional<event::BoardInfo> SerialTransport::readAnswer() {
     port_.CommBuffer[0] = 0;
     const int n = port_.ReadPort(kProbeReadBytes);
     const int take = std::min(n, static_cast<int>(answer_.size()) - answered_);
@@ -60,13 +60,15 @@ std::optional<QString> SerialTransport::readAnswer() {
         portNumber_ = (portNumber_ + 1) % protocol::kPortCount;
         return std::nullopt;
     }
-    const QString caption = Tr(state_, "看门狗已连接，端口", "WatchDog Linked! Port No.") +
-                            QString::number(portNumber_) + QStringLiteral(" , Ver: ") +
-                            protocol::VersionText(protocol::ProbeVersion(answer_.data()));
+    event::BoardInfo board{event::BoardInfo::Transport::Serial,
+                           {},
+                           protocol::VersionText(protocol::ProbeVersion(answer_.data())),
+                           portNumber_};
     feedsToLook_ = 0;
     // A failed open shows at the first feed, which then goes back to the search.
     port_.OpenPort(protocol::PortName(portNumber_), QString::fromLatin1(protocol::kLineSettings));
-    return caption;
+    board.port = port_.PortHandle();
+    return board;
 }
 
 bool SerialTransport::SendFeed(std::uint8_t feedByte) {

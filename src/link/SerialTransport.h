@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/MonitorState.h"
 #include "link/BoardTransport.h"
 #include "link/SerialPort.h"
 
@@ -20,9 +19,9 @@ public:
     // Milliseconds on a clock that never goes back.
     using Clock = std::function<std::int64_t()>;
 
-    SerialTransport(const MonitorState& state, SerialPort& port, Clock clock = {});
+    explicit SerialTransport(SerialPort& port, Clock clock = {});
 
-    std::optional<QString> Probe() override;
+    std::optional<event::BoardInfo> Probe() override;
     void StopProbe() override { port_.ClosePort(); }
     bool SendFeed(std::uint8_t feedByte) override;
     void SendReset() override;
@@ -35,9 +34,8 @@ private:
     enum class Step { Probe, Answer };
 
     void sendProbe();
-    std::optional<QString> readAnswer();
+    std::optional<event::BoardInfo> readAnswer();
 
-    const MonitorState& state_;
     SerialPort& port_;
     Clock clock_;
     int portNumber_ = 0;

@@ -4,7 +4,7 @@
 #include "app/HistoryCommand.h"
 #include "app/ProgramEnvironment.h"
 #include "app/linux/LinuxClientServices.h"
-#include "core/Language.h"
+#include "core/Events.h"
 #include "platform/linux/LinuxFileSync.h"
 #include "platform/linux/Privileges.h"
 #include "platform/linux/StandardDescriptors.h"
@@ -140,10 +140,7 @@ int main(int argc, char** argv) {
                 QMetaObject::invokeMethod(
                     &core.context(),
                     [&app, error] {
-                        app->runLog().WriteLog(
-                            Tr(app->state(), "无法载入网页视图, 网页改由网络直接读取: ",
-                               "Cannot load the web view, the pages are fetched without it: ") +
-                            error);
+                        app->runLog().Write(event::Note{event::LineId::WebViewNotLoaded, {error}});
                     },
                     Qt::QueuedConnection);
             });
@@ -167,9 +164,7 @@ int main(int argc, char** argv) {
     // The board resets the PC once the feed stops: the log keeps why the program ended.
     DisplayLossNote displayLoss([&core, &app] {
         core.run([&app] {
-            app->runLog().WriteLog(Tr(app->state(), "显示已断开 (与 X 服务器的连接中断), 程序退出",
-                                      "The display went away (the X server connection broke), "
-                                      "the program ends"));
+            app->runLog().Write(event::Note{event::LineId::DisplayGone, {}});
             app->runLog().SyncToDisk();
         });
     });
@@ -178,9 +173,8 @@ int main(int argc, char** argv) {
         app->setView(view);
         app->StartUp();
         if (!termination.installed())
-            app->runLog().box().append(
-                Tr(app->state(), "无法接管停止信号: ", "Cannot handle the stop signal: ") +
-                termination.error() + QStringLiteral("\r\n"));
+            app->runLog().Show(
+                event::Note{event::LineId::StopSignalUnhandled, {termination.error()}});
     });
     // What start-up asked of the window (place, caption, minimised, the first page) before it
     // first shows: the web view, made at the first page, remakes the native window.

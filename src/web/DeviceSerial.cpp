@@ -1,6 +1,6 @@
 #include "web/DeviceSerial.h"
 
-#include "core/Language.h"
+#include "core/EventText.h"
 
 #include <algorithm>
 #include <bit>
@@ -32,14 +32,17 @@ QString DeviceSerialFromAddress(const QString& m) {
     return QString::number(v).right(8);
 }
 
-QString DeviceSerial::LogText(std::uint8_t language) const {
+std::optional<event::Note> DeviceSerial::LogEvent() const {
     if (!listError.isEmpty())
-        return Tr(language, "无法读取网络适配器列表: ", "Cannot list the network adapters: ") +
-               listError + Tr(language, "，设备序列号为 ", "; device serial ") + sn;
+        return event::Note{event::LineId::AdaptersUnlisted, {listError, sn}};
     if (noAdapter)
-        return Tr(language, "没有网络适配器，设备序列号为 ", "No network adapter; device serial ") +
-               sn;
-    return {};
+        return event::Note{event::LineId::NoAdapter, {sn}};
+    return std::nullopt;
+}
+
+QString DeviceSerial::LogText(std::uint8_t language) const {
+    const std::optional<event::Note> note = LogEvent();
+    return note ? event::LogLine(*note, language) : QString();
 }
 
 DeviceSerial ComputeDeviceSerial(const platform::NetworkInterfaces& interfaces) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Events.h"
 #include "platform/NetworkInterfaces.h"
 
 #include <QString>
@@ -7,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 // The short serial that names this PC in the usage report, derived from the first network
 // adapter's hardware address.
@@ -27,7 +29,9 @@ struct DeviceSerial {
     QString sn;
     bool noAdapter = false;
     QString listError; // why the system's list could not be read; empty when it was
-    // A line for the run log when the serial is the fallback one; empty otherwise.
+    // What the run log says when the serial is the fallback one; none otherwise.
+    std::optional<event::Note> LogEvent() const;
+    // Its line in the language (1 = Chinese); empty for none.
     QString LogText(std::uint8_t language) const;
 };
 

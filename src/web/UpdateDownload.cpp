@@ -1,7 +1,7 @@
 #include "web/UpdateDownload.h"
 
 #include "config/ConfigText.h"
-#include "core/Language.h"
+#include "core/Events.h"
 
 #include <QDir>
 
@@ -46,8 +46,8 @@ bool UpdateDownload::Start() {
     handedToDisk_ = 0;
     file_ = std::make_unique<QSaveFile>(TargetPath(state_.LatestVersion));
     if (!file_->open(QIODevice::WriteOnly)) {
-        log_(Tr(state_, "无法写入更新文件 ", "Cannot write the update file ") + file_->fileName() +
-             QStringLiteral(": ") + file_->errorString());
+        log_(event::Note{event::LineId::UpdateNotWritten,
+                         {file_->fileName(), file_->errorString()}});
         file_.reset();
         return false;
     }
@@ -102,6 +102,5 @@ void UpdateDownload::Finish(const HttpGet::Result& result) {
                          QStringLiteral(".exe completed!"),
                      QStringLiteral("Brindlecove"));
     else
-        log_(Tr(state_, "更新下载失败 ", "Update download failed ") + state_.DownloadUrl +
-             QStringLiteral(": ") + problem);
+        log_(event::Note{event::LineId::UpdateFailed, {state_.DownloadUrl, problem}});
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/EventSink.h"
 #include "core/MonitorState.h"
 #include "web/HttpGet.h"
 
@@ -24,7 +25,7 @@ public:
     static constexpr qint64 kPieceBytes = qint64{256} * 1024;
 
     using ShowMessage = std::function<void(const QString& text, const QString& title)>;
-    using Log = std::function<void(const QString& line)>;
+    using Log = event::Log;
 
     UpdateDownload(const MonitorState& state, QString programFolder, ShowMessage showMessage,
                    Log log);

@@ -2,6 +2,7 @@
 #include "config/ConfigSettings.h"
 #include "link/WatchdogProtocol.h"
 #include "support/LinuxFiles.h"
+#include "support/LogLines.h"
 #include "support/TempHome.h"
 
 #include <QDir>
@@ -27,7 +28,7 @@ struct RepairFixture : ::testing::Test {
                       home.file("config.inf"),
                       LinuxFiles(),
                       [this](const QString& m) { reports << m; },
-                      [this](const QString& m) { logLines << m; }};
+                      LinesInto(logLines, state.Language)};
 
     RepairFixture() { state.Language = 1; }
 };

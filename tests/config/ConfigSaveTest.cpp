@@ -1,6 +1,7 @@
 #include "config/ConfigFile.h"
 #include "support/FullFolder.h"
 #include "support/LinuxFiles.h"
+#include "support/LogLines.h"
 #include "support/StandInFileSync.h"
 #include "support/TempHome.h"
 
@@ -32,7 +33,7 @@ struct SaveFixture : ::testing::Test {
                           QDir(folder).filePath(QStringLiteral("config.inf")),
                           LinuxFiles(),
                           [this](const QString& m) { reports << m; },
-                          [this](const QString& m) { logLines << m; }};
+                          LinesInto(logLines, state.Language)};
     }
 };
 

@@ -2,6 +2,7 @@
 
 #include "config/DesktopEntry.h"
 #include "config/StartupShortcut.h"
+#include "core/EventText.h"
 #include "platform/linux/XdgAutostartEntries.h"
 
 #include <QDir>
@@ -111,7 +112,8 @@ protected:
     QString Create(const QString& exe) {
         platform::XdgAutostartEntries entries(
             platform::XdgAutostartEntries::FolderFor(config.path(), QStringLiteral("/nohome")));
-        return CreateStartupShortcut(entries, exe, 0);
+        const std::optional<event::Note> problem = CreateStartupShortcut(entries, exe);
+        return problem ? event::LogLine(*problem, 0) : QString();
     }
 
     TempHome config; // stands for XDG_CONFIG_HOME

@@ -3,6 +3,7 @@
 #include "history/HistoryRecorder.h"
 #include "platform/linux/ProcBootInfo.h"
 #include "support/LinuxFiles.h"
+#include "support/LogLines.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -13,6 +14,9 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+// The history's lines are the same in either language.
+constexpr std::uint8_t kEnglish = 0;
 
 QList<HistoryRecord> ReadAll(const ResetHistory& history) {
     QList<HistoryRecord> records;
@@ -221,8 +225,7 @@ protected:
     HistoryRecorder& Recorder() {
         if (!recorder_)
             recorder_ = std::make_unique<HistoryRecorder>(
-                history_, boot_, [this] { return now_; },
-                [this](const QString& line) { log_ << line; });
+                history_, boot_, [this] { return now_; }, LinesInto(log_, kEnglish));
         return *recorder_;
     }
 
@@ -278,8 +281,7 @@ TEST_F(HistoryRecorderTest, AClockSetBackOrForwardKeepsTheHeartbeatsGoing) {
     for (const Case& c : {Case{"back an hour", -3600}, Case{"forward a day", 86400}}) {
         SCOPED_TRACE(c.name);
         HistoryRecorder recorder(
-            history_, boot_, [this] { return now_; },
-            [this](const QString& line) { log_ << line; });
+            history_, boot_, [this] { return now_; }, LinesInto(log_, kEnglish));
         recorder.RecordStart();
         const qsizetype before = recorder.records().size();
         now_ = now_.addSecs(c.jumpSeconds);
@@ -311,7 +313,7 @@ TEST_F(HistoryRecorderTest, AFailingDiskAndAMissingProcAreSaidOnceEach) {
     ResetHistory nowhere(folder_.file(QStringLiteral("gone")), LinuxFiles());
     platform::ProcBootInfo noProc(folder_.file(QStringLiteral("no-proc")));
     HistoryRecorder recorder(
-        nowhere, noProc, [this] { return now_; }, [this](const QString& line) { log_ << line; });
+        nowhere, noProc, [this] { return now_; }, LinesInto(log_, kEnglish));
     EXPECT_FALSE(recorder.RecordStart());
     EXPECT_FALSE(recorder.RecordEnd());
     ASSERT_EQ(log_.size(), 3) << log_.join(u'\n').toStdString();

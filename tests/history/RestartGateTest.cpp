@@ -5,6 +5,7 @@
 #include "platform/linux/ProcBootInfo.h"
 #include "platform/linux/ThreadedSync.h"
 #include "support/LinuxFiles.h"
+#include "support/LogLines.h"
 #include "support/PrivateBus.h"
 
 #include <QCoreApplication>
@@ -48,7 +49,7 @@ public:
             settings, RestartGate::Services{
                           recorder(), sync ? *sync : sync_, reboot ? *reboot : reboot_,
                           [this] { return now_; }, [this](auto) { SendReset(); },
-                          [this](const QString& line) { events_ << QStringLiteral("log ") + line; },
+                          LinesInto(events_, language_, QStringLiteral("log ")),
                           [this](const QString& text, bool alarm) {
                               events_ << QStringLiteral("status %1 %2").arg(alarm).arg(text);
                           },
@@ -63,7 +64,7 @@ public:
         if (!recorder_)
             recorder_ = std::make_unique<HistoryRecorder>(
                 history_, boot_, [this] { return now_; },
-                [this](const QString& line) { events_ << QStringLiteral("log ") + line; });
+                LinesInto(events_, language_, QStringLiteral("log ")));
         return *recorder_;
     }
 
@@ -286,7 +287,7 @@ TEST_F(RestartGateTest, AHistoryThatCannotBeWrittenStillLetsTheResetGo) {
     ResetHistory nowhere(folder_.file(QStringLiteral("gone")), LinuxFiles());
     recorder_ = std::make_unique<HistoryRecorder>(
         nowhere, boot_, [this] { return now_; },
-        [this](const QString& line) { events_ << QStringLiteral("log ") + line; });
+        LinesInto(events_, language_, QStringLiteral("log ")));
     Gate().Request(kAppStopped);
     ASSERT_EQ(events_.size(), 3) << events_.join(u'\n').toStdString();
     EXPECT_TRUE(events_[0].startsWith(QStringLiteral("log Reset history: ") + nowhere.filePath()));
@@ -390,7 +391,7 @@ TEST_F(RestartGateTest, TheResetWaitsForASyncThatReturns) {
     gate_ = std::make_unique<RestartGate>(
         RestartGate::Settings{},
         RestartGate::Services{recorder(), sync, reboot_, [this] { return now_; },
-                              [&](auto) { syncedBeforeByte = synced; }, [](const QString&) {},
+                              [&](auto) { syncedBeforeByte = synced; }, [](const event::Event&) {},
                               [](const QString&, bool) {}, [] { return std::uint8_t{0}; },
                               [] { return BoardLink{}; }});
     gate_->Request(kAppStopped);
@@ -409,7 +410,7 @@ TEST_F(RestartGateTest, TheResetGoesOutWhileAHungSyncStillHangs) {
         gate_ = std::make_unique<RestartGate>(
             RestartGate::Settings{},
             RestartGate::Services{recorder(), sync, reboot_, [this] { return now_; },
-                                  [&](auto) { stillHanging = hanging; }, [](const QString&) {},
+                                  [&](auto) { stillHanging = hanging; }, [](const event::Event&) {},
                                   [](const QString&, bool) {}, [] { return std::uint8_t{0}; },
                                   [] { return BoardLink{}; }});
         gate_->Request(kAppStopped);

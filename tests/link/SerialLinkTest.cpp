@@ -4,6 +4,9 @@
 #include <QDir>
 #include <QFile>
 
+#include <thread>
+#include <utility>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -36,6 +39,85 @@ protected:
     PtyBoard board;
     LinkHarness harness;
 };
+
+// What the link does reaches listeners as events: the board it found, each feed with its time,
+// and the feed that failed before the link was lost.
+TEST_F(SerialLinkTest, TheLinkSaysWhatHappenedAsEvents) {
+    std::vector<event::Event> heard;
+    const auto listening =
+        harness.log->events().Subscribe([&heard](const event::Event& e) { heard.push_back(e); });
+    ASSERT_TRUE(board.plug());
+    const auto before = std::chrono::steady_clock::now();
+    ASSERT_GT(searchUntilLinked(), 0);
+    const auto linked = std::chrono::steady_clock::now();
+
+    ASSERT_EQ(heard.size(), 2u);
+    const auto* fed = std::get_if<event::FeedSent>(&heard[0]);
+    ASSERT_NE(fed, nullptr) << "the first feed goes out before the link is said";
+    EXPECT_GE(fed->at, before);
+    EXPECT_LE(fed->at, linked);
+    const auto* found = std::get_if<event::LinkFound>(&heard[1]);
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->board.transport, event::BoardInfo::Transport::Serial);
+    EXPECT_EQ(found->board.port, board.linkPath());
+    EXPECT_EQ(found->board.version, QStringLiteral("3.0105"));
+    EXPECT_EQ(found->board.portNumber, 3);
+    EXPECT_TRUE(found->firstThisRun);
+
+    heard.clear();
+    board.unplug();
+    harness.link->TMRCommTick();
+    ASSERT_EQ(heard.size(), 2u);
+    EXPECT_TRUE(std::holds_alternative<event::FeedFailed>(heard[0]));
+    const auto* lost = std::get_if<event::LinkLost>(&heard[1]);
+    ASSERT_NE(lost, nullptr);
+    EXPECT_EQ(lost->board.port, board.linkPath());
+}
+
+// The feed's own thread says nothing itself: the run log and its listeners belong to the owner's
+// thread, which hears the thread's feeds at its tick and the loss when it is told.
+TEST_F(SerialLinkTest, TheFeedThreadsFeedsAndLossAreSaidOnTheOwnersThread) {
+    ASSERT_TRUE(board.plug());
+    ASSERT_GT(searchUntilLinked(), 0);
+    board.drain();
+    std::vector<std::pair<event::Event, std::thread::id>> heard;
+    const auto listening = harness.log->events().Subscribe(
+        [&heard](const event::Event& e) { heard.emplace_back(e, std::this_thread::get_id()); });
+    const auto fromThread = [this] {
+        bool fed = false;
+        std::thread feeder([&] { fed = harness.link->FeedFromThread(); });
+        feeder.join();
+        return fed;
+    };
+
+    const auto before = std::chrono::steady_clock::now();
+    ASSERT_TRUE(fromThread());
+    const auto after = std::chrono::steady_clock::now();
+    EXPECT_EQ(board.receive(1), QByteArray(1, char(0x12)));
+    EXPECT_TRUE(heard.empty()) << "said on the feed's thread";
+    harness.link->SayFeeds();
+    harness.link->SayFeeds();
+    ASSERT_EQ(heard.size(), 1u) << "one feed is said once";
+    const auto* fed = std::get_if<event::FeedSent>(&heard[0].first);
+    ASSERT_NE(fed, nullptr);
+    EXPECT_GE(fed->at, before);
+    EXPECT_LE(fed->at, after);
+
+    heard.clear();
+    board.unplug();
+    EXPECT_FALSE(fromThread());
+    EXPECT_TRUE(heard.empty()) << "said on the feed's thread";
+    EXPECT_EQ(harness.lost, 0) << "the owner is told on its own thread";
+    harness.link->FeedLost();
+    ASSERT_EQ(heard.size(), 2u);
+    EXPECT_TRUE(std::holds_alternative<event::FeedFailed>(heard[0].first));
+    const auto* lost = std::get_if<event::LinkLost>(&heard[1].first);
+    ASSERT_NE(lost, nullptr);
+    EXPECT_EQ(lost->board.port, board.linkPath());
+    for (const auto& [e, thread] : heard)
+        EXPECT_EQ(thread, std::this_thread::get_id());
+    EXPECT_EQ(harness.lost, 1);
+}
 
 TEST_F(SerialLinkTest, FindsFeedsResetsLosesAndFindsTheBoardAgain) {
     ASSERT_TRUE(board.plug());

@@ -2,6 +2,7 @@
 #include "app/linux/LinuxClientServices.h"
 #include "link/SerialPort.h"
 #include "support/HidBoard.h"
+#include "support/LinkedClient.h"
 #include "support/PtyBoard.h"
 #include "support/TempHome.h"
 #include "ui/FrmSerial.h"
@@ -54,6 +55,25 @@ struct LinkWiringFixture : ::testing::Test {
         return nullptr;
     }
 };
+
+// The time of the last feed the board took is known to the program, and only that.
+TEST_F(LinkWiringFixture, TheLastFeedIsTheLastTheBoardTook) {
+    auto app = makeApp();
+    EXPECT_FALSE(app->lastFeed()) << "no feed before the link";
+    const auto before = std::chrono::steady_clock::now();
+    StartLinked(*app, board);
+    const auto linked = std::chrono::steady_clock::now();
+    ASSERT_TRUE(app->lastFeed());
+    EXPECT_GE(*app->lastFeed(), before);
+    EXPECT_LE(*app->lastFeed(), linked) << "the feed that went out with the link";
+
+    app->TMRCommTick();
+    const auto fed = *app->lastFeed();
+    EXPECT_GE(fed, linked);
+    board.unplug();
+    app->TMRCommTick();
+    EXPECT_EQ(*app->lastFeed(), fed) << "a feed the board did not take is none";
+}
 
 TEST_F(LinkWiringFixture, SerialBoardSwitchesTheTimersAndTakesTheResetButton) {
     ASSERT_TRUE(board.plug());

@@ -1,4 +1,5 @@
 #include "support/HttpTestServer.h"
+#include "support/LogLines.h"
 #include "support/StreamingHttpServer.h"
 #include "support/TempHome.h"
 #include "support/WaitUntil.h"
@@ -44,7 +45,7 @@ struct Downloading {
     explicit Downloading(const QString& url)
         : download(
               state, home.path(), [this](const QString& text, const QString&) { messages << text; },
-              [this](const QString& line) { logLines << line; }) {
+              LinesInto(logLines, state.Language)) {
         state.Language = 0;
         state.LatestVersion = QStringLiteral("4.1");
         state.DownloadUrl = url;
@@ -65,7 +66,7 @@ protected:
               [this](const QString& text, const QString& title) {
                   messages << title + QStringLiteral("|") + text;
               },
-              [this](const QString& line) { logLines << line; }) {
+              LinesInto(logLines, state.Language)) {
         QDir().mkpath(programFolder);
         server.respond(kFile, 200, kPayload);
         state.DownloadUrl = server.url(kFile);
