@@ -1,6 +1,7 @@
 #include "checks/AppLivenessCheck.h"
 
 #include "checks/CheckOutcome.h"
+#include "core/EventText.h"
 #include "core/Language.h"
 #include "platform/ProcessState.h"
 
@@ -14,8 +15,9 @@ AppLivenessCheck::AppLivenessCheck(MonitorState& state, RunLog& log,
                                    platform::WindowService& windows, Watching watching,
                                    QString procRoot, std::chrono::milliseconds answerLimit,
                                    std::int64_t ownProcess)
-    : state_(state), log_(log), windows_(windows), watching_(std::move(watching)),
-      procRoot_(std::move(procRoot)), answerLimit_(answerLimit), ownProcess_(ownProcess) {}
+    : Check([&log](const event::Event& event) { log.Write(event); }), state_(state),
+      windows_(windows), watching_(std::move(watching)), procRoot_(std::move(procRoot)),
+      answerLimit_(answerLimit), ownProcess_(ownProcess) {}
 
 void AppLivenessCheck::RunScheduled() {
     if (!watching_ || watching_())
@@ -50,10 +52,8 @@ void AppLivenessCheck::AppCheck(std::uint8_t logFlag, Done done) {
     }
 
     const QString displayProblem = windows_.error();
-    if (!displayProblem.isEmpty() && displayProblem_.First()) {
-        log_.WriteLog(Tr(state_, "无法读取窗口列表: ", "Cannot read the window list: ") +
-                      displayProblem);
-    }
+    if (!displayProblem.isEmpty() && displayProblem_.First())
+        Say(event::Note{event::LineId::WindowListUnread, {displayProblem}});
     judge(Round{state_.AppName, logFlag, std::move(done), std::nullopt});
 }
 
@@ -106,10 +106,7 @@ void AppLivenessCheck::judge(Round round) {
         sayHidden(window, owner, round.appName);
     } else if (run == platform::ProcessRun::Gone && unjudgedWindow_ != window) {
         unjudgedWindow_ = window;
-        log_.WriteLog(Tr(state_, "无法判断程序是否停止响应,窗口存在即视为正常: ",
-                         "Cannot tell whether the application hangs, its window passes while it "
-                         "exists: ") +
-                      round.appName);
+        Say(event::Note{event::LineId::AppHangUnjudged, {round.appName}});
     }
     finish(round.appName, round.logFlag, run != platform::ProcessRun::Stopped, round.done);
 }
@@ -120,25 +117,17 @@ void AppLivenessCheck::sayHidden(platform::WindowId window, std::int64_t pid,
     if (unjudgedWindow_ == window)
         return;
     unjudgedWindow_ = window;
-    log_.WriteLog(Tr(state_,
-                     "无法读取程序进程 %1 的状态 (/proc 不让本用户查看), 进程存在即视为正常: ",
-                     "Cannot read the state of the application's process %1 (/proc hides it "
-                     "from this user), it passes while it exists: ")
-                      .arg(pid) +
-                  appName);
+    Say(event::Note{event::LineId::AppProcessHidden, {QString::number(pid), appName}});
 }
 
 void AppLivenessCheck::displaySilent(const Round& round) {
     // A window cannot answer through a display that answers nobody: nothing is judged, nothing
     // is asked for, and the state stays as the last judged round left it.
-    const QString message =
-        Tr(state_, "X 显示服务器没有响应, 无法判断程序是否停止响应: ",
-           "The X display does not answer, whether the application hangs cannot be judged: ") +
-        round.appName;
+    const event::Note silent{event::LineId::DisplaySilent, {round.appName}};
     if (displaySilent_.First() || round.logFlag == 1)
-        log_.WriteLog(message);
+        Say(silent);
     if (round.done)
-        round.done(message);
+        round.done(event::LogLine(silent, state_.Language));
 }
 
 void AppLivenessCheck::awaitDisplay(Round round) {
@@ -175,11 +164,10 @@ void AppLivenessCheck::finish(const QString& appName, std::uint8_t logFlag, bool
         message = state_.Language == 1 ? QStringLiteral("正在监控程序：") + appName +
                                              QStringLiteral(",该程序正在运行!")
                                        : appName + QStringLiteral(".exe is running!");
-        if (logFlag == 1)
-            log_.WriteLog(message);
         if (state_.State == StateAppStopped)
             state_.State = StateNormal;
-        Report(true, logFlag == 1, message, event::Severity::Info);
+        // Only the Test button's pass is said.
+        Report(true, logFlag == 1, message, event::Severity::Info, logFlag == 1);
     } else {
         message = state_.Language == 1
                       ? QStringLiteral("正在监控程序：") + appName +
@@ -187,10 +175,8 @@ void AppLivenessCheck::finish(const QString& appName, std::uint8_t logFlag, bool
                       : appName + QStringLiteral(
                                       ".exe is stopped!Restart the system automatically later!");
         EnterFailedState(state_, StateAppStopped);
-        log_.WriteLog(message);
+        Report(false, logFlag == 1, message, event::Severity::Warning);
         // The Test button only tells; the scheduled round asks for the restart.
-        Report(false, logFlag == 1, message,
-               logFlag == 0 ? event::Severity::Error : event::Severity::Warning);
         if (logFlag == 0)
             AskRestart({event::ResetAsk::Check, QStringLiteral("app-stopped"),
                         Tr(state_, "程序停止运行: ", "application stopped: ") + appName});

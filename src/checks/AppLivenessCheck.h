@@ -74,7 +74,6 @@ private:
     void finish(const QString& appName, std::uint8_t logFlag, bool passed, const Done& done);
 
     MonitorState& state_;
-    RunLog& log_;
     platform::WindowService& windows_;
     Watching watching_;
     QString procRoot_;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/CheckSchedule.h"
+#include "core/EventSink.h"
 #include "core/Events.h"
 
 #include <QString>
@@ -31,10 +32,22 @@ public:
     void Connect(Sinks sinks) { sinks_ = std::move(sinks); }
 
 protected:
-    void Report(bool passed, bool byTestButton, const QString& reason,
-                event::Severity severity) const {
+    // `log` takes the check's events: its outcomes, whose lines come from them, and its notes.
+    explicit Check(event::Log log = {}) : eventLog_(std::move(log)) {}
+
+    // The outcome as an event: to the check's log (a line unless `said` is false), then to the
+    // list's sink.
+    void Report(bool passed, bool byTestButton, const QString& reason, event::Severity severity,
+                bool said = true) const {
+        const event::CheckOutcome outcome{id(), passed, byTestButton, reason, severity, said};
+        if (eventLog_)
+            eventLog_(outcome);
         if (sinks_.outcome)
-            sinks_.outcome({id(), passed, byTestButton, reason, severity});
+            sinks_.outcome(outcome);
+    }
+    void Say(const event::Event& event) const {
+        if (eventLog_)
+            eventLog_(event);
     }
     void AskRestart(const event::ResetReason& reason) const {
         if (sinks_.restart)
@@ -42,5 +55,6 @@ protected:
     }
 
 private:
+    event::Log eventLog_;
     Sinks sinks_;
 };

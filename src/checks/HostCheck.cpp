@@ -7,7 +7,8 @@
 
 HostCheck::HostCheck(MonitorState& state, RunLog& log, platform::HostResolver& resolver,
                      std::chrono::milliseconds lookupLimit)
-    : state_(state), log_(log), resolver_(resolver), lookupLimit_(lookupLimit) {}
+    : Check([&log](const event::Event& event) { log.Write(event); }), state_(state),
+      resolver_(resolver), lookupLimit_(lookupLimit) {}
 
 void HostCheck::ResolveHost(std::function<void(int resolved)> done) {
     struct Lookup {
@@ -49,12 +50,11 @@ void HostCheck::CheckLink(std::uint8_t logFlag, std::function<void()> done) {
             const QString message =
                 state_.Language == 1 ? QStringLiteral("链接:") + httpName + QStringLiteral("正常!")
                                      : httpName + QStringLiteral(":Link normal!");
-            if (byButton)
-                log_.WriteLog(message);
             if (state_.State == StateHostLost)
                 state_.State = StateNormal;
             state_.LinkFailCount = 0;
-            Report(true, byButton, message, event::Severity::Info);
+            // Only the Test button's pass is said.
+            Report(true, byButton, message, event::Severity::Info, byButton);
         } else {
             if (state_.LinkFailCount < 255)
                 ++state_.LinkFailCount;
@@ -63,10 +63,8 @@ void HostCheck::CheckLink(std::uint8_t logFlag, std::function<void()> done) {
                     ? QStringLiteral("链接:") + httpName + QStringLiteral("无法访问!系统将稍后重启")
                     : QStringLiteral("Cannot link:") + httpName +
                           QStringLiteral("!System restart later!");
-            log_.WriteLog(message);
             const bool restarts = state_.LinkFailCount >= 2;
-            Report(false, byButton, message,
-                   restarts ? event::Severity::Error : event::Severity::Warning);
+            Report(false, byButton, message, event::Severity::Warning);
             if (restarts) {
                 EnterFailedState(state_, StateHostLost);
                 AskRestart({byButton ? event::ResetAsk::TestButton : event::ResetAsk::Check,

@@ -41,7 +41,6 @@ public:
 
 private:
     MonitorState& state_;
-    RunLog& log_;
     platform::HostResolver& resolver_;
     std::chrono::milliseconds lookupLimit_;
     QObject timers_; // limit timers die with the check

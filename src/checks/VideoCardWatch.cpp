@@ -6,7 +6,8 @@
 
 VideoCardWatch::VideoCardWatch(MonitorState& state, RunLog& log,
                                platform::VideoControllers& controllers, Switch checked)
-    : state_(state), log_(log), controllers_(controllers), checked_(std::move(checked)) {}
+    : ::Check([&log](const event::Event& event) { log.Write(event); }), state_(state), log_(log),
+      controllers_(controllers), checked_(std::move(checked)) {}
 
 void VideoCardWatch::RunScheduled() {
     Check(checked_ && checked_());
@@ -35,21 +36,17 @@ void VideoCardWatch::Check(bool checked) {
     QString error;
     const std::optional<std::uint8_t> count = GetGraphicsCardNum(&error);
     if (!count) {
-        if (queryProblem_.First()) {
-            log_.WriteLog(Tr(state_, "无法查询显卡,保留上次的显卡数量: ",
-                             "Cannot query the video cards, the last count is kept: ") +
-                          error);
-        }
+        if (queryProblem_.First())
+            Say(event::Note{event::LineId::CardsUncounted, {error}});
         return;
     }
     queryProblem_.Forget(); // a later breakdown is said again
     const bool lost = *count < state_.CardCount;
     if (lost) {
         state_.State = StateCardLost;
-        const QString message =
-            Tr(state_, "显卡异常,系统即将重启！", "VideoCard Error, Restart later!");
-        log_.WriteLog(message);
-        Report(false, false, message, event::Severity::Error);
+        Report(false, false,
+               Tr(state_, "显卡异常,系统即将重启！", "VideoCard Error, Restart later!"),
+               event::Severity::Warning);
     }
     state_.CardCount = *count;
 }
@@ -60,7 +57,7 @@ void VideoCardWatch::GetGraphicsCardList() {
     QString error;
     const std::optional<QStringList> names = controllers_.List(&error);
     if (!names) {
-        log_.WriteLog(Tr(state_, "无法查询显卡: ", "Cannot query the video cards: ") + error);
+        Say(event::Note{event::LineId::CardsUnlisted, {error}});
         return;
     }
     QString text;

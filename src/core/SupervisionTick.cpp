@@ -17,7 +17,7 @@ void SupervisionTick::Tick() {
     // 64-bit: a days value from a hand-edited config.inf must not wrap into an early restart.
     const std::int64_t restartAt = std::int64_t{state_.TimedRestartDays} * kSecondsPerDay;
     if (state_.TimedRestartDays > 0 && state_.RunSeconds >= restartAt) {
-        log_.WriteLog(Tr(state_, "系统定时自动重启!", "Timed restart system!"));
+        log_.Write(event::Note{event::LineId::TimedRestart, {}});
         hooks_.RequestRestart({event::ResetAsk::Schedule, QStringLiteral("schedule"),
                                Tr(state_, "每 %1 天定时重启", "the timed restart every %1 days")
                                    .arg(state_.TimedRestartDays)});

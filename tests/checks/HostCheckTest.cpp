@@ -142,6 +142,28 @@ TEST_F(WithSystemResolver, ResolvingNameLogsOnlyForTheTestButton) {
     EXPECT_EQ(restarts, 0);
 }
 
+// The run log hears every outcome; the check's line is the outcome's, and a scheduled pass says
+// none. A failure is a warning for the journal, as the lines that said restart always were.
+TEST_F(WithSystemResolver, EveryOutcomeReachesTheRunLogAndOnlyTheSaidOnesMakeALine) {
+    std::vector<event::CheckOutcome> heard;
+    const auto listening = log.events().Subscribe([&heard](const event::Event& e) {
+        if (const auto* outcome = std::get_if<event::CheckOutcome>(&e))
+            heard.push_back(*outcome);
+    });
+    Run(check, kGood, 0);
+    Run(check, kBad, 0);
+    Run(check, kGood, 1);
+    ASSERT_EQ(heard.size(), 3u);
+    EXPECT_TRUE(heard[0].passed);
+    EXPECT_FALSE(heard[0].said);
+    EXPECT_FALSE(heard[1].passed);
+    EXPECT_EQ(heard[1].severity, event::Severity::Warning);
+    EXPECT_TRUE(heard[2].said);
+    EXPECT_EQ(box.text(),
+              heard[1].reason + QStringLiteral("\r\n") + heard[2].reason + QStringLiteral("\r\n"));
+    EXPECT_EQ(heard[2].reason, QStringLiteral("localhost:Link normal!"));
+}
+
 TEST_F(WithSystemResolver, ChineseFailureLine) {
     state.Language = 1;
     Run(check, kBad, 0);
