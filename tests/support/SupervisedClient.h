@@ -3,6 +3,7 @@
 #include "app/ClientApp.h"
 #include "app/linux/LinuxClientServices.h"
 #include "history/HistoryRecord.h"
+#include "link/FeedThread.h"
 #include "link/SerialPort.h"
 #include "support/FakePciTree.h"
 #include "support/LinkedClient.h"
@@ -45,7 +46,7 @@ struct SupervisedClient {
     // Linked, with the feed and the tick left to the test: only resets come down the line.
     void StartLinked() {
         ::StartLinked(*app, board);
-        app->tmrComm().stop();
+        app->feedThread().Stop();
         app->timer2().stop();
     }
 
