@@ -30,21 +30,16 @@ PreviousRun JudgePreviousRun(const QList<HistoryRecord>& records, const QString&
 }
 
 event::PreviousRunVerdict PreviousRunEvent(const PreviousRun& run, const QTimeZone& zone) {
-    using End = event::PreviousRunVerdict::End;
-    const auto shown = [&](const QDateTime& time) { return time.toTimeZone(zone); };
     switch (run.end) {
     case PreviousRunEnd::FirstRun:
-        return {End::FirstRun, {}, {}};
+        return {run.end, {}, {}};
     case PreviousRunEnd::RestartedByClient:
-        return {End::RestartedByClient, shown(run.reset.time), run.reset.reason.words};
     case PreviousRunEnd::ResetNotFollowed:
-        return {End::ResetNotFollowed, shown(run.reset.time), run.reset.reason.words};
+        return {run.end, run.reset.time.toTimeZone(zone), run.reset.reason.words};
     case PreviousRunEnd::EndedCleanly:
-        return {End::EndedCleanly, shown(run.lastAlive), {}};
     case PreviousRunEnd::SilentEarlierBoot:
-        return {End::SilentEarlierBoot, shown(run.lastAlive), {}};
     case PreviousRunEnd::SilentThisBoot:
-        return {End::SilentThisBoot, shown(run.lastAlive), {}};
+        return {run.end, run.lastAlive.toTimeZone(zone), {}};
     }
     return {};
 }

@@ -7,15 +7,8 @@
 
 #include <cstdint>
 
-// How the previous run ended, as the history tells it.
-enum class PreviousRunEnd {
-    FirstRun,          // no history at all
-    RestartedByClient, // a reset went out and the PC booted again since
-    ResetNotFollowed,  // a reset went out, but this is still the same boot
-    EndedCleanly,      // the window closed or the service was stopped
-    SilentEarlierBoot, // neither, on an earlier boot: the board, the power or the kernel
-    SilentThisBoot,    // neither, on this boot: the client was killed or crashed
-};
+// How the previous run ended, as the history tells it: the verdict its event carries.
+using PreviousRunEnd = event::PreviousRunVerdict::End;
 
 struct PreviousRun {
     PreviousRunEnd end = PreviousRunEnd::FirstRun;
