@@ -2,6 +2,7 @@
 
 #include "config/ConfigCheck.h"
 #include "config/ExtraSettings.h"
+#include "config/SettingsFileCheck.h"
 
 #include <QDir>
 
@@ -26,4 +27,17 @@ int CheckConfigCommand(const QString& configPath, std::span<const SettingRow> in
         MergeSettingOptions(LoadSettingsFile(extraPath, iniRows), iniRows, options);
     out << SettingsReport(extraPath, iniRows, extra);
     return result.sound && extra.problems.isEmpty() ? 0 : 1;
+}
+
+int CheckConfigFiles(const QStringList& paths, std::span<const SettingRow> iniRows,
+                     const platform::FileSync& files, QTextStream& out) {
+    bool sound = true;
+    for (const QString& path : paths) {
+        const SettingsFileCheck check = CheckSettingsFile(path, iniRows, files);
+        out << check.report;
+        if (!check.report.endsWith(QLatin1Char('\n')))
+            out << '\n';
+        sound = sound && check.sound;
+    }
+    return sound ? 0 : 1;
 }

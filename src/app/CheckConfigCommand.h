@@ -5,6 +5,7 @@
 #include "config/SettingsRegistry.h"
 #include "platform/FileSync.h"
 
+#include <QStringList>
 #include <QTextStream>
 
 #include <span>
@@ -17,3 +18,8 @@ int CheckConfigCommand(const Environment& env, const platform::FileSync& files, 
 int CheckConfigCommand(const QString& configPath, std::span<const SettingRow> iniRows,
                        const SettingOptions& options, const platform::FileSync& files,
                        QTextStream& out);
+
+// --check-config FILE...: each file at any path as the kind it is (see CheckSettingsFile), for a
+// validating tool as much as for a person. 0 when every file is sound, else 1.
+int CheckConfigFiles(const QStringList& paths, std::span<const SettingRow> iniRows,
+                     const platform::FileSync& files, QTextStream& out);

@@ -81,7 +81,9 @@ ClientApp::ClientApp(Environment env, ClientServices services, Clock clock, QObj
     // line only ever adds to it.
     ExtraSettingsLoad extra = ReadExtraSettings(config_.filePath(), env_.extraOptions);
     env_.noAutostart = env_.noAutostart || extra.settings.noAutostart;
-    env_.noReport = env_.noReport || extra.settings.noReport;
+    env_.noReport = env_.noReport || !SendsUsageReport(env_.headless, extra.settings);
+    env_.language = ChosenLanguage(extra.settings, env_.language);
+    config_.setReadOnly(env_.configReadOnly);
     // Restart safety: every reset passes its gate.
     safety_ = std::make_unique<RestartSafety>(
         state_, runLog_, *link_, std::move(extra), clock_,

@@ -32,6 +32,11 @@ CommandLine ParseCommandLine(Face face, const QStringList& arguments) {
         QStringLiteral("home"),
         QStringLiteral("Folder of config.inf and RunLog.txt (BRINDLECOVE_HOME)."),
         QStringLiteral("DIR"));
+    const QCommandLineOption config(
+        QStringLiteral("config"),
+        QStringLiteral("Read config.inf and brindlecove.ini from DIR and never write there; the "
+                       "run log and the history stay in the home folder."),
+        QStringLiteral("DIR"));
     const QCommandLineOption serialPorts(
         QStringLiteral("serial-ports"),
         QStringLiteral("Serial devices to search, separated by commas (BRINDLECOVE_SERIAL_PORTS)."),
@@ -45,13 +50,11 @@ CommandLine ParseCommandLine(Face face, const QStringList& arguments) {
     const QCommandLineOption sysfs = root("sysfs", "/sys", "BRINDLECOVE_SYSFS");
     const QCommandLineOption devfs = root("devfs", "/dev", "BRINDLECOVE_DEVFS");
     const QCommandLineOption procfs = root("procfs", "/proc", "BRINDLECOVE_PROCFS");
-    const QCommandLineOption language(
-        QStringLiteral("language"),
-        QStringLiteral("Language of the window and the log: zh (the default) or en."),
-        QStringLiteral("en|zh"));
     const QCommandLineOption checkConfig(
         QStringLiteral("check-config"),
-        QStringLiteral("Read config.inf, say how it is understood, and exit 0 when it is sound."));
+        QStringLiteral("Check the files named after the options (config.inf or brindlecove.ini, "
+                       "told by name or content), else the program's own; say how they are "
+                       "understood and exit 0 when all are sound, 1 otherwise."));
     const QCommandLineOption noWebView(
         QStringLiteral("no-webview"),
         QStringLiteral("No web view in the window (BRINDLECOVE_NO_WEBVIEW=1)."));
@@ -59,7 +62,10 @@ CommandLine ParseCommandLine(Face face, const QStringList& arguments) {
         QStringLiteral("history"),
         QStringLiteral("Print the reset history (starts, resets, ends) as a table and exit."));
     parser.addOptions(
-        {help, version, home, serialPorts, sysfs, devfs, procfs, language, checkConfig, history});
+        {help, version, home, config, serialPorts, sysfs, devfs, procfs, checkConfig, history});
+    parser.addPositionalArgument(QStringLiteral("FILE"),
+                                 QStringLiteral("With --check-config: a file to check."),
+                                 QStringLiteral("[FILE...]"));
     // The settings of brindlecove.ini, each an option that beats the file.
     const SettingOptionSet settingOptions(RowsOf(SettingFile::BrindlecoveIni));
     settingOptions.addTo(parser);
@@ -77,7 +83,7 @@ CommandLine ParseCommandLine(Face face, const QStringList& arguments) {
     };
     if (!parser.parse(arguments))
         return fail(parser.errorText());
-    if (!parser.positionalArguments().isEmpty())
+    if (!parser.positionalArguments().isEmpty() && !parser.isSet(checkConfig))
         return fail(QStringLiteral("Unexpected argument '") + parser.positionalArguments().first() +
                     QLatin1Char('\''));
     if (parser.isSet(help)) {
@@ -95,18 +101,10 @@ CommandLine ParseCommandLine(Face face, const QStringList& arguments) {
         result.output = VersionLine(face) + QLatin1Char('\n');
         return result;
     }
-    if (parser.isSet(language)) {
-        const QString value = parser.value(language);
-        if (value == QLatin1String("zh"))
-            result.language = 1;
-        else if (value == QLatin1String("en"))
-            result.language = 0;
-        else
-            return fail(QStringLiteral("--language takes en or zh, not '") + value +
-                        QLatin1Char('\''));
-    }
     if (parser.isSet(home))
         result.home = parser.value(home);
+    if (parser.isSet(config))
+        result.config = parser.value(config);
     if (parser.isSet(serialPorts))
         result.serialPorts = parser.value(serialPorts);
     if (parser.isSet(sysfs))
@@ -117,6 +115,8 @@ CommandLine ParseCommandLine(Face face, const QStringList& arguments) {
         result.procfsRoot = parser.value(procfs);
     result.noWebView = face == Face::Window && parser.isSet(noWebView);
     result.checkConfig = parser.isSet(checkConfig);
+    if (result.checkConfig)
+        result.checkFiles = parser.positionalArguments();
     result.history = parser.isSet(history);
     SettingOptions given;
     QString error;
@@ -127,5 +127,12 @@ CommandLine ParseCommandLine(Face face, const QStringList& arguments) {
     // The packaging's switches also reach what is decided before brindlecove.ini is read.
     result.noAutostart = result.extra.contains(ExtraSettingId::NoAutostart);
     result.noReport = result.extra.contains(ExtraSettingId::NoReport);
+    if (const auto language = result.extra.constFind(ExtraSettingId::Language);
+        language != result.extra.cend()) {
+        const std::optional<int> chosen =
+            ParseExtraValue(ExtraKey(ExtraSettingId::Language), *language);
+        if (chosen && *chosen >= 0)
+            result.language = static_cast<std::uint8_t>(*chosen);
+    }
     return result;
 }

@@ -21,6 +21,8 @@ struct CommandLine {
     QString error;  // for standard error (a wrong option)
 
     std::optional<QString> home;
+    // --config DIR: config.inf and brindlecove.ini are read from DIR and never written.
+    std::optional<QString> config;
     std::optional<QString> serialPorts;
     std::optional<QString> sysfsRoot;
     std::optional<QString> devfsRoot;
@@ -28,8 +30,11 @@ struct CommandLine {
     bool noWebView = false;
     bool noAutostart = false;
     bool noReport = false;
-    std::optional<std::uint8_t> language; // 1 Chinese, 0 English
+    std::optional<std::uint8_t> language; // 1 Chinese, 0 English: --language
     bool checkConfig = false;
+    // --check-config FILE...: the files to check, config.inf or brindlecove.ini each; none: the
+    // program's own.
+    QStringList checkFiles;
     // --history: print the reset history and exit.
     bool history = false;
     // The brindlecove.ini settings given as options, as typed; they beat the file.

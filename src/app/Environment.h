@@ -14,7 +14,10 @@ struct Environment {
     // Where config.inf and RunLog.txt go when they are not in `home` (see FileLocations).
     QString configFile;
     QString runLogFile;
-    // 1 Chinese (the default), 0 English: --language.
+    // --config: config.inf and brindlecove.ini are the administrator's, read and never written.
+    bool configReadOnly = false;
+    // 1 Chinese, 0 English: --language, else the window Chinese and the service the locale's.
+    // brindlecove.ini's Language beats this default (ChosenLanguage).
     std::uint8_t language = 1;
     // The service: no window of its own, and a display that cannot be reached skips the
     // application check instead of failing it.

@@ -21,6 +21,15 @@ QString EnvironmentVariable(const char* name) {
     return value.isNull() ? QStringLiteral("") : value;
 }
 
+std::uint8_t LocaleLanguage(const VariableLookup& variable) {
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const QString value = variable(name);
+        if (!value.isEmpty())
+            return value.startsWith(QLatin1String("zh")) ? 1 : 0;
+    }
+    return 0;
+}
+
 Environment MakeEnvironment(Face face, const CommandLine& commandLine,
                             const VariableLookup& variable, const ProgramFacts& program) {
     Environment env;
@@ -41,10 +50,19 @@ Environment MakeEnvironment(Face face, const CommandLine& commandLine,
     env.configFile = files.configFile;
     env.runLogFile = files.runLogFile;
     env.home = QFileInfo(files.configFile).absolutePath();
-    // Only the XDG folders are made here; a home that was given must already exist.
+    if (commandLine.config) {
+        // The settings are read from the administrator's folder; the state stays at home.
+        env.configFile = QDir(*commandLine.config).filePath(QStringLiteral("config.inf"));
+        env.configReadOnly = true;
+        env.home = QFileInfo(files.runLogFile).absolutePath();
+    }
+    // Only the XDG folders are made here; a home that was given must already exist, and a
+    // settings folder given is never written.
     if (facts.homeOption.isEmpty()) {
-        for (const QString& file : {files.configFile, files.runLogFile})
-            QDir().mkpath(QFileInfo(file).absolutePath());
+        for (const QString& file :
+             {env.configReadOnly ? QString() : files.configFile, files.runLogFile})
+            if (!file.isEmpty())
+                QDir().mkpath(QFileInfo(file).absolutePath());
     }
 
     env.serialPorts = OptionOr(commandLine.serialPorts, variable, "BRINDLECOVE_SERIAL_PORTS");
@@ -61,7 +79,8 @@ Environment MakeEnvironment(Face face, const CommandLine& commandLine,
     env.noAutostart = commandLine.noAutostart;
     env.noWebView = face == Face::Service || commandLine.noWebView ||
                     variable("BRINDLECOVE_NO_WEBVIEW") == QLatin1String("1");
-    env.language = commandLine.language.value_or(1);
+    env.language = commandLine.language.value_or(face == Face::Service ? LocaleLanguage(variable)
+                                                                       : std::uint8_t{1});
     env.headless = face == Face::Service;
     env.computerName = program.computerName;
     // systemd starts the service; only the window writes an autostart entry.

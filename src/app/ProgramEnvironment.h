@@ -21,5 +21,9 @@ struct ProgramFacts {
 // The process's own variable, null when it is not set.
 QString EnvironmentVariable(const char* name);
 
+// The language of the system locale as the service follows it: the first of LC_ALL,
+// LC_MESSAGES and LANG that is set and not empty; zh... is Chinese (1), anything else English (0).
+std::uint8_t LocaleLanguage(const VariableLookup& variable);
+
 Environment MakeEnvironment(Face face, const CommandLine& commandLine,
                             const VariableLookup& variable, const ProgramFacts& program);

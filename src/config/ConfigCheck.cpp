@@ -3,10 +3,13 @@
 #include "config/ConfigFile.h"
 #include "config/ConfigSettings.h"
 #include "config/ConfigText.h"
+#include "config/HostNameCheck.h"
 
 #include <QRegularExpression>
 #include <QSet>
 #include <QStringList>
+
+#include <algorithm>
 
 namespace {
 
@@ -124,6 +127,49 @@ void CheckLines(const QString& text, QStringList& findings) {
     }
 }
 
+// The line to write instead, as config.inf holds it.
+QString WriteInstead(const SettingKey& key, const QString& value) {
+    return QStringLiteral("write %1=%2;").arg(QLatin1String(key.name), value);
+}
+
+// What a value holds that an administrator would not mean: blanks around it, a host name that
+// cannot be one, a window title that no window has. Each with its key and the fix.
+void CheckValues(const ConfigSettings& settings, QStringList& findings) {
+    for (const SettingKey& key : kSettingKeys) {
+        const std::optional<QString>& value = settings.value(key.id);
+        if (!value)
+            continue;
+        const QString name = QString::fromLatin1(key.name);
+        const QString trimmed = value->trimmed();
+        if (*value != trimmed && !trimmed.isEmpty())
+            findings << QStringLiteral("%1=\"%2\" has blanks around the value: %3")
+                            .arg(name, *value, WriteInstead(key, trimmed));
+        if (key.id == SettingId::HttpName) {
+            QString fix;
+            const QString problem = HostNameProblem(trimmed, &fix);
+            if (!problem.isEmpty())
+                findings << QStringLiteral("%1=%2 %3: %4")
+                                .arg(name, trimmed, problem,
+                                     fix.isEmpty()
+                                         ? QStringLiteral("write the host name alone, or nothing "
+                                                          "to watch no host")
+                                         : WriteInstead(key, fix));
+        }
+        if (key.id == SettingId::AppName) {
+            if (!value->isEmpty() && trimmed.isEmpty())
+                findings << QStringLiteral("%1 is blanks only, which no window title is: %2 to "
+                                           "watch no window, or the whole title")
+                                .arg(name, WriteInstead(key, QString()));
+            else if (std::any_of(trimmed.cbegin(), trimmed.cend(),
+                                 [](QChar c) { return c.category() == QChar::Other_Control; }))
+                findings << QStringLiteral("%1 holds a tab or another control character, which "
+                                           "no window title has: write the title as the window "
+                                           "shows it (AutoGet in the window takes it)")
+                                .arg(name);
+        }
+    }
+}
+
 } // namespace
 
 ConfigCheckResult CheckConfigFile(const QString& path, const platform::FileSync& files) {
@@ -141,6 +187,7 @@ ConfigCheckResult CheckConfigFile(const QString& path, const platform::FileSync&
 
     QStringList findings;
     CheckLines(text, findings);
+    CheckValues(settings, findings);
     QString report =
         path + QStringLiteral(" (") + EncodingName(bytes, usedFallback) + QStringLiteral(")\n");
     for (const SettingKey& key : kSettingKeys)

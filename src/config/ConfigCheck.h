@@ -12,5 +12,7 @@ struct ConfigCheckResult {
     bool sound = false;
 };
 
-// Reads the file and judges it by the rules start-up uses. Writes nothing.
+// Reads the file and judges it by the rules start-up uses, and its values as an administrator
+// means them (blanks around a value, a host name that cannot be one, a title no window has).
+// Writes nothing.
 ConfigCheckResult CheckConfigFile(const QString& path, const platform::FileSync& files);

@@ -15,7 +15,8 @@ void ConfigFile::LoadConfig(Load how) {
     readFailed_ = false;
     if (how == Load::StartUp) {
         startUpSaveFailed_ = false;
-        removeLeftovers();
+        if (!readOnly_)
+            removeLeftovers();
     }
     QByteArray bytes;
     QString error;
@@ -32,8 +33,12 @@ void ConfigFile::LoadConfig(Load how) {
         return;
     state_.ConfigText = text;
     ApplySettings(settings);
-    if (how == Load::StartUp && !settings.value(SettingId::Timeout) && !readFailed_)
-        saveAfterDefaults(bytes);
+    if (how == Load::StartUp && !settings.value(SettingId::Timeout) && !readFailed_) {
+        if (!readOnly_)
+            saveAfterDefaults(bytes);
+        else if (log_)
+            log_(event::Note{event::LineId::ConfigNotRewritten, {filePath_}});
+    }
 }
 
 bool ConfigFile::takesReload(const ConfigSettings& settings) {
@@ -102,8 +107,10 @@ void ConfigFile::ApplySettings(const ConfigSettings& settings) {
 
     state_.HttpName.clear();
     if (const auto& value = settings.value(SettingId::HttpName)) {
-        state_.HttpName = *value;
-        controls_.setTextHttpName(*value);
+        // "HttpName = example.com ;" names example.com: no host name has blanks around it.
+        const QString host = value->trimmed();
+        state_.HttpName = host;
+        controls_.setTextHttpName(host);
     }
 
     state_.TimedRestartDays = 0;
@@ -161,6 +168,14 @@ bool ConfigFile::SaveConfig() {
 }
 
 bool ConfigFile::save(bool throughWriter) {
+    if (readOnly_) {
+        report_(Tr(state_, "无法保存设置：", "Cannot save the settings: ") + filePath_ +
+                Tr(state_, " 来自 --config，程序只读取不写入；请在该文件中修改后重新加载",
+                   " comes from --config and the program never writes it; edit that file and "
+                   "reload"));
+        controls_.setSaveEnabled(false);
+        return false;
+    }
     // A ";" would end the value early and a line break split it: refused before anything changes.
     if (const auto id = UnstorableValue(controls_)) {
         report_(Tr(state_, "无法保存设置：", "Cannot save the settings: the value of ") +

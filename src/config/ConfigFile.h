@@ -46,6 +46,10 @@ public:
     // unless refused at once; a failure is said when the writer is done. The start-up's own
     // writes stay in the caller: the feed has not started then.
     void setWriter(Writer writer) { writer_ = std::move(writer); }
+    // The file is the administrator's (--config): read, never written. No default file, no
+    // repair, no leftovers removed, and Save is refused with a line that says so.
+    void setReadOnly(bool readOnly) { readOnly_ = readOnly; }
+    bool readOnly() const { return readOnly_; }
 
     // The whole file as SaveConfig writes it, for the given language.
     static QString BuildFileText(std::uint8_t language, const SettingsControls& controls);
@@ -77,6 +81,7 @@ private:
     // An existing file that could not be read is not overwritten by the defaults.
     bool readFailed_ = false;
     bool startUpSaveFailed_ = false;
+    bool readOnly_ = false;
     // The last timeout line said, so that a reload does not say it again.
     QString timeoutNote_;
 };

@@ -15,6 +15,10 @@ int ExtraSettings::value(ExtraSettingId id) const {
         return noAutostart;
     case ExtraSettingId::NoReport:
         return noReport;
+    case ExtraSettingId::Report:
+        return report;
+    case ExtraSettingId::Language:
+        return language;
     }
     return 0;
 }
@@ -35,6 +39,12 @@ void ExtraSettings::setValue(ExtraSettingId id, int value) {
         break;
     case ExtraSettingId::NoReport:
         noReport = value != 0;
+        break;
+    case ExtraSettingId::Report:
+        report = value != 0;
+        break;
+    case ExtraSettingId::Language:
+        language = value;
         break;
     }
 }
@@ -64,6 +74,18 @@ ExtraSettingsLoad ExtraSettingsLoad::From(const SettingsLoad& load) {
 
 SettingsLoad ExtraSettingsLoad::rows() const {
     return {settings.values(), {source.cbegin(), source.cend()}, problems};
+}
+
+bool SendsUsageReport(bool service, const ExtraSettings& settings) {
+    if (settings.noReport)
+        return false;
+    return !service || settings.report;
+}
+
+std::uint8_t ChosenLanguage(const ExtraSettings& settings, std::uint8_t programDefault) {
+    return settings.language == 0 || settings.language == 1
+               ? static_cast<std::uint8_t>(settings.language)
+               : programDefault;
 }
 
 QString ExtraSettingsPath(const QString& configPath) {

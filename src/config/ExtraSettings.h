@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <array>
+#include <cstdint>
 #include <vector>
 
 // brindlecove.ini's values as the program uses them: the registry's rows of that file, read
@@ -18,6 +19,10 @@ struct ExtraSettings {
     int gracefulRebootSeconds = 0;
     bool noAutostart = false;
     bool noReport = false;
+    // The service's usage report and vendor page; NoReport beats it. The window ignores it.
+    bool report = false;
+    // 0 English, 1 Chinese, -1 not chosen (see ChooseLanguage).
+    int language = -1;
 
     int value(ExtraSettingId id) const;
     void setValue(ExtraSettingId id, int value);
@@ -39,6 +44,14 @@ struct ExtraSettingsLoad {
     static ExtraSettingsLoad From(const SettingsLoad& load);
     SettingsLoad rows() const;
 };
+
+// Whether a run sends the usage report and fetches the vendor page, by the settings alone:
+// never with NoReport; the service only with Report; the window unless NoReport.
+bool SendsUsageReport(bool service, const ExtraSettings& settings);
+
+// The language of a run: Language (the file's, or --language on top) when it chooses one, else
+// the program's own default (the window Chinese, the service the locale's).
+std::uint8_t ChosenLanguage(const ExtraSettings& settings, std::uint8_t programDefault);
 
 // brindlecove.ini in the folder of config.inf.
 QString ExtraSettingsPath(const QString& configPath);

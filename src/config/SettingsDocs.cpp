@@ -22,6 +22,8 @@ QString ManValue(const SettingRow& row) {
     if (row.kind == ValueKind::Switch)
         return row.file == SettingFile::ConfigInf ? QStringLiteral("_0_|_1_")
                                                   : QStringLiteral("_true_|_false_");
+    if (row.kind == ValueKind::Choice)
+        return u'_' + Latin1(row.choices).replace(u'|', QStringLiteral("_|_")) + u'_';
     return u'_' + Latin1(row.valueName ? row.valueName : "VALUE") + u'_';
 }
 
@@ -48,8 +50,11 @@ QString ReadmeSettingsTable(std::span<const SettingRow> rows) {
         QString meaning = QString::fromUtf8(row.meaning);
         if (const QString range = Range(row); !range.isEmpty())
             meaning += QStringLiteral(" (") + range + u')';
+        // A "|" inside a cell would end it, in code as well.
         table += QStringLiteral("| `") + Latin1(row.key) + QStringLiteral("` | ") +
-                 (option.isEmpty() ? QString() : u'`' + option + u'`') +
+                 (option.isEmpty()
+                      ? QString()
+                      : u'`' + QString(option).replace(u'|', QStringLiteral("\\|")) + u'`') +
                  (option.isEmpty() ? QStringLiteral("| ") : QStringLiteral(" | ")) + defaultCell +
                  QStringLiteral(" | ") + meaning.replace(u'|', QStringLiteral("\\|")) +
                  QStringLiteral(" |\n");

@@ -24,6 +24,8 @@ const char* KindWord(ValueKind kind) {
         return "a count";
     case ValueKind::Text:
         return "a text";
+    case ValueKind::Choice:
+        return "a choice";
     }
     return "a value";
 }

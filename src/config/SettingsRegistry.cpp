@@ -2,6 +2,8 @@
 
 #include "config/SettingKeys.h"
 
+#include <QStringList>
+
 #include <array>
 #include <utility>
 
@@ -58,8 +60,25 @@ QString AutostartEffect(const SettingValue& value) {
                         : QStringLiteral("autostart entry kept");
 }
 
+QString NoReportEffect(const SettingValue& value) {
+    return value.number ? QStringLiteral("no usage report, whatever Report says")
+                        : QStringLiteral("usage report as Report and the program decide");
+}
+
 QString ReportEffect(const SettingValue& value) {
-    return value.number ? QStringLiteral("no usage report") : QStringLiteral("usage report sent");
+    return value.number ? QStringLiteral("the service sends the usage report (unless NoReport)")
+                        : QStringLiteral("the service sends nothing; the window still does "
+                                         "(unless NoReport)");
+}
+
+QString LanguageEffect(const SettingValue& value) {
+    switch (value.number) {
+    case 0:
+        return QStringLiteral("English");
+    case 1:
+        return QStringLiteral("Chinese");
+    }
+    return QStringLiteral("the window Chinese, the service the system locale's");
 }
 
 // clang-format off
@@ -96,10 +115,24 @@ const std::array<SettingRow, kSettingCount + kExtraSettingCount> kRows{{
      .optionHelp = "Write no autostart entry (the service never writes one).",
      .effect = AutostartEffect},
     {.key = "NoReport", .kind = ValueKind::Switch, .option = "no-report",
-     .meaning = "no usage report is sent",
+     .meaning = "no usage report is sent and no vendor page fetched, by either program, "
+                "whatever Report says",
      .optionHelp = "Send no usage report and show no vendor page (also BRINDLECOVE_VENDOR_HOST "
                    "set to nothing).",
+     .effect = NoReportEffect},
+    {.key = "Report", .kind = ValueKind::Switch, .option = "report",
+     .meaning = "the service sends the usage report and fetches the vendor page; the window "
+                "always does unless NoReport is true",
+     .defaultNote = "the service sends nothing",
+     .optionHelp = "The service sends the usage report and fetches the vendor page (Report in "
+                   "brindlecove.ini; NoReport beats it).",
      .effect = ReportEffect},
+    {.key = "Language", .kind = ValueKind::Choice, .defaultNumber = -1, .choices = "en|zh",
+     .option = "language", .valueName = "en|zh",
+     .meaning = "the language of the window and the log: en English, zh Chinese",
+     .defaultNote = "the window zh; the service zh when LC_ALL, LC_MESSAGES or LANG starts with "
+                    "zh, else en",
+     .effect = LanguageEffect},
 }};
 // clang-format on
 
@@ -114,6 +147,10 @@ constexpr std::array<std::pair<const char*, int>, 8> kSwitchWords{{
     {"off", 0},
     {"0", 0},
 }};
+
+QStringList ChoiceWords(const SettingRow& row) {
+    return QString::fromLatin1(row.choices ? row.choices : "").split(u'|');
+}
 
 bool OnOneLine(const QString& text) {
     for (const QChar c : text)
@@ -162,6 +199,15 @@ std::optional<SettingValue> ParseSettingValue(const SettingRow& row, const QStri
         if ((row.max > 0 && value.size() > row.max) || !OnOneLine(value))
             return std::nullopt;
         return value;
+    case ValueKind::Choice: {
+        if (value.isEmpty())
+            return -1;
+        const QStringList words = ChoiceWords(row);
+        for (qsizetype at = 0; at < words.size(); ++at)
+            if (value.compare(words[at], Qt::CaseInsensitive) == 0)
+                return static_cast<int>(at);
+        return std::nullopt;
+    }
     }
     return std::nullopt;
 }
@@ -177,6 +223,8 @@ QString SettingValueText(const SettingRow& row, const SettingValue& value) {
         return QString::number(value.number);
     case ValueKind::Text:
         return value.text;
+    case ValueKind::Choice:
+        return ChoiceWords(row).value(value.number);
     }
     return {};
 }
@@ -191,14 +239,22 @@ QString ExpectedValue(const SettingRow& row) {
         return row.max > 0
                    ? QStringLiteral("a text on one line of at most %1 characters").arg(row.max)
                    : QStringLiteral("a text on one line");
+    case ValueKind::Choice: {
+        QStringList words = ChoiceWords(row);
+        const QString last = words.takeLast();
+        return words.join(QStringLiteral(", ")) + QStringLiteral(" or ") + last +
+               QStringLiteral(" (or nothing)");
+    }
     }
     return {};
 }
 
 QString DefaultShown(const SettingRow& row) {
     const SettingValue value = DefaultValue(row);
-    return row.kind == ValueKind::Text && value.text.isEmpty() ? QStringLiteral("empty")
-                                                               : SettingValueText(row, value);
+    const bool empty = row.kind == ValueKind::Text     ? value.text.isEmpty()
+                       : row.kind == ValueKind::Choice ? value.number < 0
+                                                       : false;
+    return empty ? QStringLiteral("empty") : SettingValueText(row, value);
 }
 
 QString OptionShown(const SettingRow& row) {

@@ -12,8 +12,9 @@
 // config.inf keeps its six keys and its bytes; whatever else there is lives in brindlecove.ini.
 enum class SettingFile { ConfigInf, BrindlecoveIni };
 
-// A switch (true/false, yes/no, on/off, 1/0), a whole number within a range, or a line of text.
-enum class ValueKind { Switch, Count, Text };
+// A switch (true/false, yes/no, on/off, 1/0), a whole number within a range, a line of text, or
+// one of a few words (a choice), each word standing for its place (0, 1...).
+enum class ValueKind { Switch, Count, Text, Choice };
 
 // One setting's value: the number of a switch (0, 1) or a count, the text of a text.
 struct SettingValue {
@@ -32,6 +33,9 @@ struct SettingRow {
     ValueKind kind = ValueKind::Switch;
     int defaultNumber = 0;        // a switch's or a count's
     const char* defaultText = ""; // a text's
+    // A choice's words, separated by "|", any case; its default -1 means none is chosen, which
+    // an empty value also means.
+    const char* choices = nullptr;
     // A count's range; a text's longest length in characters (0: any). A switch needs none.
     int min = 0;
     int max = 0;
@@ -59,9 +63,11 @@ enum class ExtraSettingId {
     MaxRestartsPerDay,
     GracefulRebootSeconds,
     NoAutostart,
-    NoReport
+    NoReport,
+    Report,
+    Language
 };
-inline constexpr int kExtraSettingCount = 5;
+inline constexpr int kExtraSettingCount = 7;
 inline constexpr const char* kExtraSettingsFileName = "brindlecove.ini";
 
 // The whole table: config.inf's keys in the order of the file's lines, then brindlecove.ini's.

@@ -63,6 +63,11 @@ QString Fill(std::uint8_t language, const Note& note) {
             .arg(arg(0), arg(1));
     case LineId::ConfigTimeoutNote:
         return arg(0);
+    case LineId::ConfigNotRewritten:
+        return tr("设置文件 %1 缺少 timeout 项：使用默认设置，该文件只读取、不改写",
+                  "%1 has no timeout key: the defaults apply, and the file is only read, never "
+                  "written")
+            .arg(arg(0));
     case LineId::ConfigRewritten:
         return tr("设置文件缺少 timeout 项，已按窗口中的设置重写；原文件保存为 ",
                   "The settings file has no timeout key and is written anew from the window; the "
@@ -151,6 +156,7 @@ Severity NoteSeverity(LineId id) {
     case LineId::DryRunOn:
     case LineId::DryRunOff:
     case LineId::ConfigRewritten:
+    case LineId::ConfigNotRewritten:
         return Severity::Notice;
     case LineId::ManualRestart:
     case LineId::SystemRestart:

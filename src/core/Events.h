@@ -132,6 +132,7 @@ enum class LineId {
     ConfigKept,           // file name, why
     ConfigTimeoutNote,    // the note
     ConfigRewritten,      // the old file's copy
+    ConfigNotRewritten,   // the file
     UpdateNotWritten,     // file, error
     UpdateFailed,         // address, problem
     SerialPortDenied,     // device, reason

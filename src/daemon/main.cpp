@@ -67,6 +67,9 @@ int main(int argc, char** argv) {
                          QCoreApplication::applicationFilePath(), QSysInfo::machineHostName()});
     if (commandLine.checkConfig) {
         QTextStream out(stdout);
+        if (!commandLine.checkFiles.isEmpty())
+            return CheckConfigFiles(commandLine.checkFiles, RowsOf(SettingFile::BrindlecoveIni),
+                                    platform::LinuxFileSync(), out);
         return CheckConfigCommand(env, platform::LinuxFileSync(), out);
     }
     if (commandLine.history) {

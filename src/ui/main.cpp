@@ -89,6 +89,9 @@ int main(int argc, char** argv) {
     if (commandLine.checkConfig) {
         QCoreApplication qtApp(argc, argv);
         QTextStream out(stdout);
+        if (!commandLine.checkFiles.isEmpty())
+            return CheckConfigFiles(commandLine.checkFiles, RowsOf(SettingFile::BrindlecoveIni),
+                                    platform::LinuxFileSync(), out);
         return CheckConfigCommand(ReadEnvironment(commandLine), platform::LinuxFileSync(), out);
     }
     if (commandLine.history) {

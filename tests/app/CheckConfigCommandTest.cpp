@@ -100,3 +100,113 @@ TEST(CheckConfigText, SaysTheTextSettingAndWhereItCameFrom) {
         QStringLiteral("ProcessName=\"t-rex\" (from --process-name): \"t-rex\" must run\n")))
         << fromOption.toStdString();
 }
+
+namespace {
+
+// A config.inf of the six keys with the three values a finding is about.
+QByteArray SixKeys(const char* timeout, const char* host, const char* title) {
+    return QByteArray("timeout=") + timeout + ";//x\r\nTimedRestartDays=7;//x\r\nHttpName=" + host +
+           ";//x\r\nAppName=" + title + ";//x\r\nVideoCardMonitor=0;//x\r\nCheck_Minimize=0;//x";
+}
+
+struct FileCheckRow {
+    const char* name;
+    const char* fileName;            // a validating tool's copy has a name of its own
+    std::optional<QByteArray> bytes; // nullopt: no file
+    int exitCode;
+    std::vector<const char*> says;
+};
+
+void PrintTo(const FileCheckRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
+class CheckConfigFile : public ::testing::TestWithParam<FileCheckRow> {};
+
+// --check-config FILE: any path, its kind by name or content, each finding with its key and fix.
+TEST_P(CheckConfigFile, SaysWhatItFindsAndExitsOneUnlessSound) {
+    const FileCheckRow& row = GetParam();
+    TempHome folder;
+    const QString path = folder.file(QString::fromLatin1(row.fileName));
+    if (row.bytes)
+        folder.write(QString::fromLatin1(row.fileName), *row.bytes);
+    QString text;
+    QTextStream out(&text);
+    EXPECT_EQ(CheckConfigFiles({path}, RowsOf(SettingFile::BrindlecoveIni), LinuxFiles(), out),
+              row.exitCode)
+        << text.toStdString();
+    out.flush();
+    EXPECT_TRUE(text.contains(path)) << text.toStdString();
+    for (const char* said : row.says)
+        EXPECT_TRUE(text.contains(QString::fromUtf8(said))) << said << "\n" << text.toStdString();
+    EXPECT_EQ(folder.read(QString::fromLatin1(row.fileName)), row.bytes.value_or(QByteArray()))
+        << "a check writes nothing";
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(, CheckConfigFile, ::testing::Values(
+    FileCheckRow{"ConfigInfByName", "config.inf", kFirstStartConfig, 0,
+                 {"config.inf: ", "Sound: start-up would change or ignore nothing."}},
+    FileCheckRow{"ConfigInfByContent", ".tmpa1b2c3", kFirstStartConfig, 0, {"config.inf: "}},
+    FileCheckRow{"HostNameWithBlanks", ".tmpa1b2c3", SixKeys("180", " localhost ", ""), 1,
+                 {"HttpName=\" localhost \" has blanks around the value: write "
+                  "HttpName=localhost;"}},
+    FileCheckRow{"HostNameAsAnAddress", "config.inf",
+                 SixKeys("180", "http://example.com/status", ""), 1,
+                 {"HttpName=http://example.com/status is an address, not a host name: write "
+                  "HttpName=example.com;"}},
+    FileCheckRow{"HostNameWithAPort", "config.inf", SixKeys("180", "example.com:8080", ""), 1,
+                 {"HttpName=example.com:8080 names a port", "write HttpName=example.com;"}},
+    FileCheckRow{"HostNameWithABlankInside", "config.inf", SixKeys("180", "my host", ""), 1,
+                 {"HttpName=my host cannot be a host name"}},
+    FileCheckRow{"HostNameWithAnUnderscore", "config.inf", SixKeys("180", "rig_7.lan", ""), 1,
+                 {"HttpName=rig_7.lan cannot be a host name"}},
+    FileCheckRow{"HostNameLabelEndsInAHyphen", "config.inf", SixKeys("180", "rig-.lan", ""), 1,
+                 {"HttpName=rig-.lan cannot be a host name"}},
+    FileCheckRow{"Ipv4AddressIsAHost", "config.inf", SixKeys("180", "192.0.2.7", ""), 0, {}},
+    FileCheckRow{"Ipv6AddressIsAHost", "config.inf", SixKeys("180", "::1", ""), 0, {}},
+    FileCheckRow{"TrailingDotIsAHost", "config.inf", SixKeys("180", "example.com.", ""), 0, {}},
+    FileCheckRow{"NonAsciiHostName", "config.inf", SixKeys("180", "矿机.example", ""), 0, {}},
+    FileCheckRow{"TitleOfBlanksOnly", "config.inf", SixKeys("180", "", "   "), 1,
+                 {"AppName is blanks only, which no window title is: write AppName=;"}},
+    FileCheckRow{"TitleWithBlanksAround", "config.inf", SixKeys("180", "", " Miner "), 1,
+                 {"AppName=\" Miner \" has blanks around the value: write AppName=Miner;"}},
+    FileCheckRow{"TitleWithATab", "config.inf", SixKeys("180", "", "Miner\tmain"), 1,
+                 {"AppName holds a tab or another control character"}},
+    FileCheckRow{"TimeoutWithBlanks", "config.inf", SixKeys(" 300 ", "", ""), 1,
+                 {"timeout=\" 300 \" has blanks around the value: write timeout=300;"}},
+    FileCheckRow{"IniByContent", ".tmpq9", "[General]\nDryRun=true\nReport=true\nLanguage=en\n", 0,
+                 {"brindlecove.ini: ", "Report=true (from the file)", "Language=en (from the file)"}},
+    FileCheckRow{"IniOfCommentedDefaults", ".tmpw1", "; DryRun=false\n;Report=false\n", 0,
+                 {"brindlecove.ini: ", "DryRun=false (default)"}},
+    // INI comments start with ";": a "#" line is a key that does not exist.
+    FileCheckRow{"IniHashIsNoComment", ".tmpw2", "# DryRun=false\n", 1,
+                 {"brindlecove.ini: ", "unknown key \"# DryRun\", ignored"}},
+    // INI's own style: the reader takes the value without the blanks.
+    FileCheckRow{"IniBlanksAroundTheEqualsSign", "brindlecove.ini", "DryRun = true\n", 0,
+                 {"DryRun=true (from the file)"}},
+    FileCheckRow{"IniLanguageOutsideTheTwo", "brindlecove.ini", "Language=fr\n", 1,
+                 {"Language=fr is not en or zh"}},
+    FileCheckRow{"EmptyUnderATempName", ".tmpe3", "", 1,
+                 {"cannot tell config.inf from brindlecove.ini"}},
+    FileCheckRow{"Missing", "config.inf", std::nullopt, 1, {"not found"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
+
+TEST(CheckConfigFiles, OneUnsoundFileOfSeveralIsExitOne) {
+    TempHome folder;
+    folder.write(QStringLiteral("config.inf"), kFirstStartConfig);
+    folder.write(QStringLiteral("brindlecove.ini"), "Report=maybe\n");
+    QString text;
+    QTextStream out(&text);
+    const QStringList both{folder.file(QStringLiteral("config.inf")),
+                           folder.file(QStringLiteral("brindlecove.ini"))};
+    EXPECT_EQ(CheckConfigFiles(both, RowsOf(SettingFile::BrindlecoveIni), LinuxFiles(), out), 1);
+    EXPECT_EQ(
+        CheckConfigFiles(both.mid(0, 1), RowsOf(SettingFile::BrindlecoveIni), LinuxFiles(), out),
+        0);
+    out.flush();
+    EXPECT_TRUE(text.contains(QStringLiteral("Report=maybe"))) << text.toStdString();
+}
+
+} // namespace

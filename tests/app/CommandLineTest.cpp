@@ -239,4 +239,89 @@ TEST(ProgramEnvironment, InstalledCopyMakesItsXdgFolders) {
     EXPECT_TRUE(QFileInfo(user.file("state/brindlecove")).isDir());
 }
 
+// --config: the settings from the administrator's folder, never made or written; the run log and
+// the history stay at home (or in the XDG state folder without a home).
+TEST(ProgramEnvironment, ConfigFolderHoldsTheSettingsAndHomeTheState) {
+    TempHome user;
+    const QString settings = user.file("etc/brindlecove"); // not there: nothing makes it
+    for (const bool withHome : {true, false}) {
+        QStringList arguments{"--config", settings};
+        if (withHome)
+            arguments << "--home" << user.path();
+        const QMap<QString, QString> variables{{"HOME", user.path()},
+                                               {"XDG_STATE_HOME", user.file("state")}};
+        const Environment env = MakeEnvironment(
+            Face::Service, Parse(Face::Service, arguments),
+            [&variables](const char* name) { return variables.value(QString::fromLatin1(name)); },
+            {user.file("usr/bin"), user.file("usr/bin/brindlecoved"), "rig7"});
+        EXPECT_TRUE(env.configReadOnly);
+        EXPECT_EQ(env.configFile, user.file("etc/brindlecove/config.inf"));
+        const QString state = withHome ? user.path() : user.file("state/brindlecove");
+        EXPECT_EQ(env.runLogFile, state + "/RunLog.txt");
+        EXPECT_EQ(env.home, state) << "the history goes beside the run log";
+        EXPECT_FALSE(QFileInfo::exists(settings)) << withHome;
+    }
+    EXPECT_FALSE(MakeEnvironment(Face::Service, Parse(Face::Service, {"--home", user.path()}),
+                                 [](const char*) { return QString(); },
+                                 {user.path(), user.file("p"), "rig7"})
+                     .configReadOnly);
+}
+
+TEST(CommandLine, CheckConfigTakesTheFilesAfterIt) {
+    for (Face face : {Face::Window, Face::Service}) {
+        const CommandLine line = Parse(face, {"--check-config", "/tmp/.a1", "b.ini"});
+        EXPECT_EQ(line.action, CommandLine::Action::Run);
+        EXPECT_TRUE(line.checkConfig);
+        EXPECT_EQ(line.checkFiles, (QStringList{"/tmp/.a1", "b.ini"}));
+        EXPECT_TRUE(Parse(face, {"--check-config"}).checkFiles.isEmpty()) << "the program's own";
+    }
+}
+
+struct LocaleCase {
+    const char* name;
+    Face face;
+    QStringList arguments;
+    QMap<QString, QString> variables;
+    int language; // 1 Chinese, 0 English
+};
+
+void PrintTo(const LocaleCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class LanguageFromLocale : public ::testing::TestWithParam<LocaleCase> {};
+
+// The service speaks the system's language; the window keeps Chinese; --language beats both.
+TEST_P(LanguageFromLocale, ServiceFollowsLcAllThenLcMessagesThenLang) {
+    const LocaleCase& c = GetParam();
+    TempHome home;
+    const Environment env =
+        MakeEnvironment(c.face, Parse(c.face, QStringList{"--home", home.path()} + c.arguments),
+                        [&c](const char* name) {
+                            return c.variables.contains(QString::fromLatin1(name))
+                                       ? c.variables.value(QString::fromLatin1(name))
+                                       : QString();
+                        },
+                        {home.path(), home.file("p"), "rig7"});
+    EXPECT_EQ(env.language, c.language);
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(, LanguageFromLocale, ::testing::Values(
+    LocaleCase{"ChineseLang", Face::Service, {}, {{"LANG", "zh_CN.UTF-8"}}, 1},
+    LocaleCase{"TaiwanLang", Face::Service, {}, {{"LANG", "zh_TW.UTF-8"}}, 1},
+    LocaleCase{"BareZh", Face::Service, {}, {{"LANG", "zh"}}, 1},
+    LocaleCase{"EnglishLang", Face::Service, {}, {{"LANG", "en_US.UTF-8"}}, 0},
+    LocaleCase{"GermanLang", Face::Service, {}, {{"LANG", "de_DE.UTF-8"}}, 0},
+    LocaleCase{"CLocale", Face::Service, {}, {{"LANG", "C.UTF-8"}}, 0},
+    LocaleCase{"NothingSet", Face::Service, {}, {}, 0},
+    LocaleCase{"LcAllBeatsLang", Face::Service, {}, {{"LC_ALL", "en_GB.UTF-8"}, {"LANG", "zh_CN.UTF-8"}}, 0},
+    LocaleCase{"LcMessagesBeatsLang", Face::Service, {}, {{"LC_MESSAGES", "zh_CN.UTF-8"}, {"LANG", "en_US.UTF-8"}}, 1},
+    LocaleCase{"EmptyLcAllIsUnset", Face::Service, {}, {{"LC_ALL", ""}, {"LANG", "zh_CN.UTF-8"}}, 1},
+    LocaleCase{"OptionBeatsTheLocale", Face::Service, {"--language", "en"}, {{"LANG", "zh_CN.UTF-8"}}, 0},
+    LocaleCase{"WindowKeepsChinese", Face::Window, {}, {{"LANG", "en_US.UTF-8"}}, 1},
+    LocaleCase{"WindowTakesTheOption", Face::Window, {"--language", "en"}, {}, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
+
 } // namespace

@@ -208,6 +208,14 @@ INSTANTIATE_TEST_SUITE_P(Values, ConfigEdgeCases, ::testing::Values(
     EdgeCase{.name = "valueRunsOnThroughTheNextLine",
              .file = "timeout=180;\r\nHttpName=abc\r\nAppName=x;//x",
              .appName = QStringLiteral("x"), .httpName = QStringLiteral("abcAppName=x")},
+    // A host name never has blanks around it; a window title is taken as written.
+    EdgeCase{.name = "hostNameWithBlanksAroundIsTheNameAlone",
+             .file = "timeout=180;\r\nHttpName = localhost ;//x",
+             .httpName = QStringLiteral("localhost")},
+    EdgeCase{.name = "hostNameBetweenTabs", .file = "timeout=180;HttpName=\texample.com\t;",
+             .httpName = QStringLiteral("example.com")},
+    EdgeCase{.name = "titleKeepsItsBlanks", .file = "timeout=180;\r\nAppName= Miner ;//x",
+             .appName = QStringLiteral(" Miner ")},
     EdgeCase{.name = "keysOutOfOrderFirstOccurrenceWins",
              .file = "Unknown=1;\r\nAppName=first;\r\nTimedRestartDays=3;\r\n"
                      "timeout=200;\r\nAppName=second;\r\nextra line\r\n",

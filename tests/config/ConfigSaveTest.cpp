@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <QMap>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -246,7 +248,7 @@ TEST_P(ConfigRoundTrip, WhatSaveWritesLoadReadsBackOrSaveRefusesIt) {
                      [](const QString&) {}};
     again.LoadConfig();
     EXPECT_EQ(next.AppName, c.value);
-    EXPECT_EQ(next.HttpName, c.value);
+    EXPECT_EQ(next.HttpName, c.value.trimmed()) << "no host name has blanks around it";
     EXPECT_EQ(nextControls.textAppname(), c.value);
     EXPECT_TRUE(reports.isEmpty());
 }
@@ -263,5 +265,56 @@ INSTANTIATE_TEST_SUITE_P(Values, ConfigRoundTrip, ::testing::Values(
     RoundTripCase{"lineBreakIsRefused", QStringLiteral("Miner\nmain"), false}),
     [](const auto& info) { return std::string(info.param.name); });
 // clang-format on
+
+// Every file of a folder with its bytes: what a run may not change.
+QMap<QString, QByteArray> FolderBytes(const QString& folder) {
+    QMap<QString, QByteArray> files;
+    for (const QFileInfo& entry : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden)) {
+        QFile file(entry.filePath());
+        files.insert(entry.fileName(), file.open(QIODevice::ReadOnly) ? file.readAll() : "?");
+    }
+    return files;
+}
+
+struct ReadOnlyCase {
+    const char* name;
+    const char* file; // nullptr: no config.inf
+    bool defaultsSaid;
+};
+
+void PrintTo(const ReadOnlyCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ReadOnlyConfig : public SaveFixture, public ::testing::WithParamInterface<ReadOnlyCase> {};
+
+// The administrator's folder (--config): read, never written, whatever the file lacks.
+TEST_P(ReadOnlyConfig, NeitherStartUpNorSaveWritesTheFolder) {
+    const ReadOnlyCase& c = GetParam();
+    if (c.file)
+        home.write("config.inf", c.file);
+    home.write("config.inf.k3Xq9Z", "timeout=3"); // looks like a killed save's
+    const QMap<QString, QByteArray> before = FolderBytes(home.path());
+    ConfigFile config = configIn(home.path());
+    config.setReadOnly(true);
+    config.LoadConfig();
+    controls.setTextHttpName(QStringLiteral("example.com"));
+    EXPECT_FALSE(config.SaveConfig());
+
+    EXPECT_EQ(FolderBytes(home.path()), before);
+    ASSERT_EQ(reports.size(), 1) << reports.join(u'\n').toStdString();
+    EXPECT_TRUE(reports.front().contains(QStringLiteral("--config")))
+        << reports.front().toStdString();
+    EXPECT_EQ(logLines.join(u'\n').contains(QStringLiteral("只读取、不改写")), c.defaultsSaid)
+        << logLines.join(u'\n').toStdString();
+    EXPECT_EQ(state.TimeoutUnits, c.file && QByteArray(c.file).contains("timeout=300") ? 30 : 18);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ReadOnlyConfig,
+    ::testing::Values(ReadOnlyCase{"NoFile", nullptr, true},
+                      ReadOnlyCase{"NoTimeoutKey", "HttpName=example.com;//x", true},
+                      ReadOnlyCase{"Complete", "timeout=300;//x\r\nTimedRestartDays=0;//x", false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -263,7 +263,12 @@ TEST(ExtraSettingsReport, SaysEachValueItsSourceAndTheProblems) {
                          "the schedule within 24 hours, further ones held back\n"
                          "GracefulRebootSeconds=0 (default): the reset goes out at once\n"
                          "NoAutostart=true (from --no-autostart): no autostart entry\n"
-                         "NoReport=false (default): usage report sent\n"
+                         "NoReport=false (default): usage report as Report and the program "
+                         "decide\n"
+                         "Report=false (default): the service sends nothing; the window still "
+                         "does (unless NoReport)\n"
+                         "Language= (default): the window Chinese, the service the system "
+                         "locale's\n"
                          "  Cannot read DryRun=maybe in brindlecove.ini: a switch is true/false, "
                          "yes/no, on/off or 1/0; DRY RUN: no reset goes out\n"));
 }

@@ -118,6 +118,13 @@ INSTANTIATE_TEST_SUITE_P(
                 "The settings file has no timeout key and is written anew from the window; the "
                 "old file is kept as config.inf.bak",
                 Severity::Notice},
+        LineRow{"ConfigNotRewritten",
+                Said(LineId::ConfigNotRewritten, {"/etc/brindlecove/config.inf"}),
+                "设置文件 /etc/brindlecove/config.inf 缺少 timeout "
+                "项：使用默认设置，该文件只读取、不改写",
+                "/etc/brindlecove/config.inf has no timeout key: the defaults apply, and the file "
+                "is only read, never written",
+                Severity::Notice},
         LineRow{"UpdateNotWritten",
                 Said(LineId::UpdateNotWritten, {"/p/Brindlecove_V4.1.exe", "Permission denied"}),
                 "无法写入更新文件 /p/Brindlecove_V4.1.exe: Permission denied",

@@ -8,6 +8,7 @@
 #include <QTcpServer>
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -53,7 +54,13 @@ bool ServiceHarness::start(const char* program, const QStringList& arguments) {
     env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
     env.insert(extra_);
     process.setProcessEnvironment(env);
-    process.start(Program(program), arguments);
+    QStringList given = arguments;
+    const bool named = std::any_of(given.cbegin(), given.cend(), [](const QString& argument) {
+        return argument.startsWith(QLatin1String("--language"));
+    });
+    if (!named && !language.isEmpty())
+        given << QStringLiteral("--language") << language;
+    process.start(Program(program), given);
     return process.waitForStarted(10000);
 }
 

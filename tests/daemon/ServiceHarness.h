@@ -32,6 +32,10 @@ public:
     // SIGTERM, then waits for the end.
     bool stop();
 
+    // The --language of a run whose arguments name none: the tests read the log in Chinese, the
+    // window's default. Empty: none, the service follows the locale.
+    QString language = QStringLiteral("zh");
+
     TempHome home;
     TempHome roots; // empty /sys and /dev: no HID board, no video cards
     TempHome xdg;
