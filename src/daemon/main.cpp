@@ -60,6 +60,12 @@ int main(int argc, char** argv) {
         WriteStderr(commandLine.error.toUtf8());
         return commandLine.exitCode;
     }
+    // Files named to be checked need no folder of the program's, nor any made for it.
+    if (commandLine.checkConfig && !commandLine.checkFiles.isEmpty()) {
+        QTextStream out(stdout);
+        return CheckConfigFiles(commandLine.checkFiles, RowsOf(SettingFile::BrindlecoveIni),
+                                platform::LinuxFileSync(), out);
+    }
     // The only place that reads the environment.
     const Environment env =
         MakeEnvironment(Face::Service, commandLine, EnvironmentVariable,
@@ -67,9 +73,6 @@ int main(int argc, char** argv) {
                          QCoreApplication::applicationFilePath(), QSysInfo::machineHostName()});
     if (commandLine.checkConfig) {
         QTextStream out(stdout);
-        if (!commandLine.checkFiles.isEmpty())
-            return CheckConfigFiles(commandLine.checkFiles, RowsOf(SettingFile::BrindlecoveIni),
-                                    platform::LinuxFileSync(), out);
         return CheckConfigCommand(env, platform::LinuxFileSync(), out);
     }
     if (commandLine.history) {

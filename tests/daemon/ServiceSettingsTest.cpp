@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMap>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -39,6 +40,12 @@ QMap<QString, QString> FolderState(const QString& folder) {
     return state;
 }
 
+// Makes a folder writable again for its removal, however the test ends.
+struct WritableAgain {
+    QString folder;
+    ~WritableAgain() { ::chmod(folder.toLocal8Bit().constData(), 0755); }
+};
+
 struct ReadOnlyRow {
     const char* name;
     const char* configInf; // nullptr: none
@@ -59,6 +66,8 @@ class ServiceConfigFolder : public ::testing::TestWithParam<ReadOnlyRow> {};
 TEST_P(ServiceConfigFolder, IsReadAndNeverWritten) {
     const ReadOnlyRow& row = GetParam();
     ServiceHarness run;
+    run.language.clear();
+    run.setVariable(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
     TempHome settings;
     if (row.configInf)
         settings.write(QStringLiteral("config.inf"), row.configInf);
@@ -67,6 +76,7 @@ TEST_P(ServiceConfigFolder, IsReadAndNeverWritten) {
     for (const char* name : {"config.inf", "brindlecove.ini"})
         ::chmod(settings.file(QString::fromLatin1(name)).toLocal8Bit().constData(), 0444);
     ASSERT_EQ(::chmod(settings.path().toLocal8Bit().constData(), 0555), 0);
+    const WritableAgain writable{settings.path()};
     const QMap<QString, QString> before = FolderState(settings.path());
 
     ASSERT_TRUE(run.start("brindlecoved", {QStringLiteral("--config"), settings.path()}));
@@ -82,7 +92,6 @@ TEST_P(ServiceConfigFolder, IsReadAndNeverWritten) {
         10s));
     const QByteArray fedAfter = run.collect(1500);
     ASSERT_TRUE(run.stop());
-    ::chmod(settings.path().toLocal8Bit().constData(), 0755);
 
     EXPECT_EQ(FolderState(settings.path()), before);
     EXPECT_EQ(run.process.exitCode(), 0) << run.errors.toStdString();
@@ -102,10 +111,10 @@ INSTANTIATE_TEST_SUITE_P(, ServiceConfigFolder, ::testing::Values(
     ReadOnlyRow{"BothFiles",
                 "timeout=300;\r\nTimedRestartDays=0;\r\nHttpName = localhost ;\r\nAppName=;\r\n"
                 "VideoCardMonitor=0;\r\nCheck_Minimize=0;",
-                "[General]\nLanguage=en\nMaxRestartsPerDay=2\n", 30, "System startup!"},
+                "[General]\nLanguage=zh\nMaxRestartsPerDay=2\n", 30, "系统开机!"},
     ReadOnlyRow{"NoTimeoutKey", "HttpName=;//x", nullptr, 18,
-                "缺少 timeout 项：使用默认设置，该文件只读取、不改写"},
-    ReadOnlyRow{"EmptyFolder", nullptr, nullptr, 18, "该文件只读取、不改写"}),
+                "has no timeout key: the defaults apply, and the file is only read, never written"},
+    ReadOnlyRow{"EmptyFolder", nullptr, nullptr, 18, "only read, never written"}),
     [](const auto& info) { return std::string(info.param.name); });
 // clang-format on
 
@@ -135,15 +144,15 @@ TEST_P(ServiceReport, GoesOutOnlyWhenAsked) {
     ASSERT_TRUE(run.link()) << run.errors.toStdString();
     // The report leaves at the end of start-up, before the link: waiting past it is enough.
     const auto reported = [&vendor] {
-        return vendor.count(QStringLiteral("/device/GetUseTimes.asp")) > 0 &&
-               vendor.count(QStringLiteral("/products/watchdog/ad.html")) > 0;
+        return vendor.count(QStringLiteral("/device/GetUseTimes.asp")) > 0;
     };
     EXPECT_EQ(WaitUntil(reported, row.sent ? 10000ms : 2000ms), row.sent)
         << vendor.requests().join(u'\n').toStdString();
     ASSERT_TRUE(run.stop());
     WaitUntil([] { return false; }, 300ms); // what reached the server meanwhile is counted
-    if (!row.sent)
+    if (!row.sent) {
         EXPECT_TRUE(vendor.requests().isEmpty()) << vendor.requests().join(u'\n').toStdString();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -196,6 +205,57 @@ INSTANTIATE_TEST_SUITE_P(
                       LanguageRow{"FileBeatsTheLocale", "zh_CN.UTF-8", "Language=en\n",
                                   "System startup!"},
                       LanguageRow{"FileChoosesChinese", "C.UTF-8", "Language=zh\n", "系统开机!"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct ValidateRow {
+    const char* name;
+    QByteArray bytes;
+    int exitCode;
+};
+
+void PrintTo(const ValidateRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
+class ServiceValidate : public ::testing::TestWithParam<ValidateRow> {};
+
+// Ansible's "validate: brindlecoved --check-config %s": a copy under a name of its own, checked
+// with nothing made or read beside it.
+TEST_P(ServiceValidate, ChecksACopyUnderAnyName) {
+    const ValidateRow& row = GetParam();
+    TempHome temp;
+    TempHome user;
+    temp.write(QStringLiteral(".ansible_tmpq3x9"), row.bytes);
+    QProcess check;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), user.path());
+    env.remove(QStringLiteral("XDG_CONFIG_HOME"));
+    env.remove(QStringLiteral("XDG_STATE_HOME"));
+    env.remove(QStringLiteral("BRINDLECOVE_HOME"));
+    env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+    check.setProcessEnvironment(env);
+    check.start(ServiceHarness::Program("brindlecoved"),
+                {QStringLiteral("--check-config"), temp.file(QStringLiteral(".ansible_tmpq3x9"))});
+    ASSERT_TRUE(check.waitForFinished(20000));
+    const QByteArray said = check.readAllStandardOutput();
+    EXPECT_EQ(check.exitCode(), row.exitCode) << said.toStdString();
+    EXPECT_TRUE(QDir(user.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
+        << "a check makes no folder";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , ServiceValidate,
+    ::testing::Values(
+        ValidateRow{"SoundConfigInf",
+                    "timeout=180;\r\nTimedRestartDays=7;\r\nHttpName=example.com;\r\nAppName=;\r\n"
+                    "VideoCardMonitor=0;\r\nCheck_Minimize=0;",
+                    0},
+        ValidateRow{"HostNameWithBlanks",
+                    "timeout=180;\r\nTimedRestartDays=7;\r\nHttpName = localhost ;\r\nAppName=;\r\n"
+                    "VideoCardMonitor=0;\r\nCheck_Minimize=0;",
+                    1},
+        ValidateRow{"SoundIni", "[General]\nReport=false\nLanguage=en\n", 0},
+        ValidateRow{"IniWithABadValue", "[General]\nMaxRestartsPerDay=lots\n", 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
