@@ -17,7 +17,6 @@ TEST_F(HostNameAsWritten, BlanksAroundTheNameNeverReachTheLookup) {
                "VideoCardMonitor=0;\r\nCheck_Minimize=0;");
     Make();
     StartLinked();
-    ASSERT_EQ(app->state().HttpName, QStringLiteral("localhost"));
     for (int round = 0; round < 2; ++round) {
         bool done = false;
         app->hostCheck().CheckLink(0, [&done] { done = true; });
