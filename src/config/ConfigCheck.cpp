@@ -63,10 +63,13 @@ QString Understood(const SettingKey& key, const std::optional<QString>& value,
                             .arg(key.max);
         break;
     }
-    case SettingKind::Text:
-        line += shown.isEmpty() ? QStringLiteral("not watched")
-                                : QStringLiteral("\"%1\" is watched").arg(shown);
+    case SettingKind::Text: {
+        // The host name is looked up without the blanks around it, a title taken as written.
+        const QString watched = key.id == SettingId::HttpName ? shown.trimmed() : shown;
+        line += watched.isEmpty() ? QStringLiteral("not watched")
+                                  : QStringLiteral("\"%1\" is watched").arg(watched);
         break;
+    }
     case SettingKind::Check: {
         const int state = WholeNumber(shown);
         line += state == 1 ? QStringLiteral("on") : QStringLiteral("off");

@@ -149,7 +149,8 @@ INSTANTIATE_TEST_SUITE_P(, CheckConfigFile, ::testing::Values(
                  {"config.inf: ", "Sound: start-up would change or ignore nothing."}},
     FileCheckRow{"ConfigInfByContent", ".tmpa1b2c3", kFirstStartConfig, 0, {"config.inf: "}},
     FileCheckRow{"HostNameWithBlanks", ".tmpa1b2c3", SixKeys("180", " localhost ", ""), 1,
-                 {"HttpName=\" localhost \" has blanks around the value: write "
+                 {"\"localhost\" is watched",
+                  "HttpName=\" localhost \" has blanks around the value: write "
                   "HttpName=localhost;"}},
     FileCheckRow{"HostNameAsAnAddress", "config.inf",
                  SixKeys("180", "http://example.com/status", ""), 1,
