@@ -49,6 +49,17 @@ INSTANTIATE_TEST_SUITE_P(Kinds, SettingParse, ::testing::Values(
     [](const auto& info) { return std::string(info.param.name); });
 // clang-format on
 
+// A choice is its word's place, in any case; nothing chooses nothing; no other word is one.
+TEST(SettingParse, ChoiceIsOneOfItsWords) {
+    const SettingRow& language = ExtraKey(ExtraSettingId::Language);
+    EXPECT_EQ(ParseSettingValue(language, QStringLiteral(" ZH ")), SettingValue(1));
+    EXPECT_EQ(ParseSettingValue(language, QStringLiteral("en")), SettingValue(0));
+    EXPECT_EQ(ParseSettingValue(language, QString()), SettingValue(-1));
+    EXPECT_EQ(ParseSettingValue(language, QStringLiteral("zh_CN")), std::nullopt);
+    EXPECT_EQ(SettingValueText(language, SettingValue(1)), QStringLiteral("zh"));
+    EXPECT_EQ(ExpectedValue(language), QStringLiteral("en or zh (or nothing)"));
+}
+
 TEST(SettingDefaults, EachKindHasItsOwn) {
     TempHome home;
     const SettingsLoad load =
