@@ -12,7 +12,7 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME brindlecove)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "${BRINDLECOVE_MAINTAINER}")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "client of the Brindlecove USB hardware watchdog board")
+# No CPACK_PACKAGE_DESCRIPTION_SUMMARY: cpack would put it above each package's own first line.
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
@@ -72,4 +72,7 @@ This module shows the vendor's page in the window brindlecove. It is the one
 part of the client that needs Qt WebEngine; without it the window runs without
 the page.")
 set(CPACK_DEBIAN_WEBVIEW_PACKAGE_DEPENDS "brindlecove ${same_version}")
+set(CPACK_DEBIAN_WEBVIEW_PACKAGE_CONTROL_EXTRA
+    ${PROJECT_SOURCE_DIR}/packaging/debian/brindlecove-webview/postinst
+    ${PROJECT_SOURCE_DIR}/packaging/debian/brindlecove-webview/postrm)
 include(CPack)
