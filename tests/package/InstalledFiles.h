@@ -42,6 +42,8 @@ inline const std::vector<InstalledFile>& InstalledFiles() {
             {"WebViewLicence", "share/doc/brindlecove-webview/copyright", "brindlecove-webview"},
             {"WebViewChangelog", "share/doc/brindlecove-webview/changelog.gz",
              "brindlecove-webview"},
+            {"WebViewLintianOverrides", "share/lintian/overrides/brindlecove-webview",
+             "brindlecove-webview"},
 #endif
     };
     return files;
