@@ -61,7 +61,9 @@ brindlecove is the client as a window on the desktop, started with the
 session. The service and the window share the udev rule and the man pages of
 the settings, from the package brindlecoved.")
 set(CPACK_DEBIAN_WINDOW_PACKAGE_DEPENDS "brindlecoved ${same_version}")
-set(CPACK_DEBIAN_WINDOW_PACKAGE_RECOMMENDS "brindlecove-webview ${same_version}")
+if(BRINDLECOVE_WEBVIEW)
+    set(CPACK_DEBIAN_WINDOW_PACKAGE_RECOMMENDS "brindlecove-webview ${same_version}")
+endif()
 
 set(CPACK_DEBIAN_WEBVIEW_PACKAGE_NAME brindlecove-webview)
 set(CPACK_COMPONENT_WEBVIEW_DESCRIPTION
