@@ -1,4 +1,5 @@
 #include "config/SettingsDocs.h"
+#include "config/EtcFiles.h"
 #include "support/TestSettingRows.h"
 
 #include <QFile>
@@ -18,11 +19,12 @@ QString Source(const char* name) {
     return QString::fromUtf8(file.readAll());
 }
 
-// BRINDLECOVE_WRITE_DOCS=1 puts the made block in place of the old one.
+// BRINDLECOVE_WRITE_DOCS=1 puts the made block in place of the old one (the whole file for a
+// file made whole).
 void Rewrite(const char* name, const QString& text, const QString& begin, const QString& old,
              const QString& made) {
     QString updated = text;
-    const qsizetype at = updated.indexOf(begin + u'\n') + begin.size() + 1;
+    const qsizetype at = begin.isEmpty() ? 0 : updated.indexOf(begin + u'\n') + begin.size() + 1;
     updated.replace(at, old.size(), made);
     QFile file(SourcePath(name));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << name;
@@ -32,7 +34,7 @@ void Rewrite(const char* name, const QString& text, const QString& begin, const 
 struct DocCase {
     const char* name;
     const char* file;
-    QString begin;
+    QString begin; // empty: the file is made whole
     QString end;
     QString made;
 };
@@ -43,13 +45,15 @@ void PrintTo(const DocCase& c, std::ostream* os) {
 
 class SettingsDocs : public ::testing::TestWithParam<DocCase> {};
 
-// README.md and the man pages say what the registry holds: a row added, changed or dropped there
-// fails here until the documentation is made again.
+// README.md, the man pages and the files shipped in /etc say what the registry holds: a row added,
+// changed or dropped there fails here until the documentation is made again.
 TEST_P(SettingsDocs, SayWhatTheRegistryHolds) {
     const DocCase& c = GetParam();
     const QString text = Source(c.file);
+    if (text.isEmpty() && c.begin.isEmpty() && qEnvironmentVariableIsSet("BRINDLECOVE_WRITE_DOCS"))
+        return Rewrite(c.file, text, c.begin, text, c.made);
     ASSERT_FALSE(text.isEmpty()) << c.file;
-    const QString block = BlockBetween(text, c.begin, c.end);
+    const QString block = c.begin.isEmpty() ? text : BlockBetween(text, c.begin, c.end);
     ASSERT_FALSE(block.isNull()) << c.file << " has no lines\n"
                                  << c.begin.toStdString() << "\n"
                                  << c.end.toStdString();
@@ -62,18 +66,34 @@ TEST_P(SettingsDocs, SayWhatTheRegistryHolds) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, SettingsDocs,
-    ::testing::Values(DocCase{"ReadmeConfigInf", "README.md",
-                              ReadmeBlockBegin(SettingFile::ConfigInf),
-                              ReadmeBlockEnd(SettingFile::ConfigInf),
-                              ReadmeSettingsTable(RowsOf(SettingFile::ConfigInf))},
-                      DocCase{"ReadmeBrindlecoveIni", "README.md",
-                              ReadmeBlockBegin(SettingFile::BrindlecoveIni),
-                              ReadmeBlockEnd(SettingFile::BrindlecoveIni),
-                              ReadmeSettingsTable(RowsOf(SettingFile::BrindlecoveIni))},
-                      DocCase{"WindowManPage", "data/man/brindlecove.1.scd", ManBlockBegin(),
-                              ManBlockEnd(), ManSettingsEntries(SettingRows())},
-                      DocCase{"ServiceManPage", "data/man/brindlecoved.8.scd", ManBlockBegin(),
-                              ManBlockEnd(), ManSettingsEntries(SettingRows())}),
+    ::testing::Values(
+        DocCase{"ReadmeConfigInf", "README.md", ReadmeBlockBegin(SettingFile::ConfigInf),
+                ReadmeBlockEnd(SettingFile::ConfigInf),
+                ReadmeSettingsTable(RowsOf(SettingFile::ConfigInf))},
+        DocCase{"ReadmeBrindlecoveIni", "README.md", ReadmeBlockBegin(SettingFile::BrindlecoveIni),
+                ReadmeBlockEnd(SettingFile::BrindlecoveIni),
+                ReadmeSettingsTable(RowsOf(SettingFile::BrindlecoveIni))},
+        DocCase{"WindowManPage", "data/man/brindlecove.1.scd", ManBlockBegin(), ManBlockEnd(),
+                ManSettingsEntries(SettingRows())},
+        DocCase{"ServiceManPage", "data/man/brindlecoved.8.scd", ManBlockBegin(), ManBlockEnd(),
+                ManSettingsEntries(SettingRows())},
+        DocCase{"FilesManPageConfigInf", "data/man/brindlecove-settings.5.scd",
+                ManFileBlockBegin(SettingFile::ConfigInf), ManFileBlockEnd(SettingFile::ConfigInf),
+                ManSettingsEntries(RowsOf(SettingFile::ConfigInf))},
+        DocCase{"FilesManPageBrindlecoveIni", "data/man/brindlecove-settings.5.scd",
+                ManFileBlockBegin(SettingFile::BrindlecoveIni),
+                ManFileBlockEnd(SettingFile::BrindlecoveIni),
+                ManSettingsEntries(RowsOf(SettingFile::BrindlecoveIni))},
+        DocCase{"ShippedConfigInf",
+                "data/etc/config.inf",
+                {},
+                {},
+                ShippedConfigInf(RowsOf(SettingFile::ConfigInf))},
+        DocCase{"ShippedSettingsIni",
+                "data/etc/brindlecove.ini",
+                {},
+                {},
+                ShippedSettingsIni(RowsOf(SettingFile::BrindlecoveIni))}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A text row shows as one: what it takes, its length and its empty default.

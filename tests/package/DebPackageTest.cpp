@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -14,10 +15,17 @@
 
 namespace {
 
-const QString kDebName = QStringLiteral("brindlecove_" BC_PACKAGE_VERSION "_amd64.deb");
+QString DebName(const QString& package) {
+    return package + QStringLiteral("_" BC_PACKAGE_VERSION "_amd64.deb");
+}
 
-// One `cpack -G DEB` of this build tree, shared by the suite.
-class DebPackage : public ::testing::Test {
+QByteArray Field(const QString& deb, const char* field) {
+    return RunTool(QStringLiteral("dpkg-deb"), {"-f", deb, QString::fromLatin1(field)})
+        .output.trimmed();
+}
+
+// One `cpack -G DEB` of this build tree, shared by the suite: a package per component.
+class DebPackages : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         out_ = new QTemporaryDir;
@@ -35,105 +43,181 @@ protected:
             GTEST_SKIP() << "dpkg-shlibdeps is not installed (Debian package dpkg-dev, in "
                             "scripts/packages-package.txt)";
         ASSERT_EQ(cpack_->exitCode, 0) << cpack_->said();
-        ASSERT_TRUE(QFileInfo::exists(Deb())) << FilesUnder(out_->path()).join(' ').toStdString();
     }
-    static QString Deb() { return out_->filePath(kDebName); }
+    static QString Deb(const QString& package) { return out_->filePath(DebName(package)); }
 
     static QTemporaryDir* out_;
     static ToolRun* cpack_;
 };
 
-QTemporaryDir* DebPackage::out_ = nullptr;
-ToolRun* DebPackage::cpack_ = nullptr;
+QTemporaryDir* DebPackages::out_ = nullptr;
+ToolRun* DebPackages::cpack_ = nullptr;
 
-TEST_F(DebPackage, ControlFieldsCarryTheWorkedOutDependencies) {
-    const ToolRun run =
-        RunTool(QStringLiteral("dpkg-deb"), {"-f", Deb(), "Package", "Version", "Architecture"});
-    EXPECT_EQ(run.output.toStdString(),
-              "Package: brindlecove\nVersion: " BC_PACKAGE_VERSION "\nArchitecture: amd64\n");
-    const QByteArray depends = RunTool(QStringLiteral("dpkg-deb"), {"-f", Deb(), "Depends"}).output;
-    // dpkg-shlibdeps read the programs: Qt, systemd and libpci come from it, adduser from us.
-    for (const char* package :
-         {"libc6", "libqt6core6", "libqt6webenginewidgets6", "libsystemd0", "libpci3", "adduser"})
-        EXPECT_TRUE(depends.contains(package)) << package << " in " << depends.toStdString();
-    EXPECT_FALSE(depends.contains("libqt6serialport6")) << "the serial line is plain termios";
-    for (const char* field : {"Maintainer", "Description", "Section", "Homepage"})
-        EXPECT_FALSE(RunTool(QStringLiteral("dpkg-deb"), {"-f", Deb(), field}).output.isEmpty())
-            << field;
+struct PackageCase {
+    const char* name;
+    const char* package;
+    QStringList depends;    // each a part of Depends
+    QStringList notDepends; // none of these
+    const char* recommends; // the whole field
+};
+
+void PrintTo(const PackageCase& c, std::ostream* os) {
+    *os << c.name;
 }
 
-TEST_F(DebPackage, ContentsAreTheInstallUnderUsr) {
+class DebPackage : public DebPackages, public ::testing::WithParamInterface<PackageCase> {
+protected:
+    void SetUp() override {
+        DebPackages::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        ASSERT_TRUE(QFileInfo::exists(Deb()))
+            << Deb().toStdString() << " among " << FilesUnder(out_->path()).join(' ').toStdString();
+    }
+    static QString Deb() { return DebPackages::Deb(QString::fromLatin1(GetParam().package)); }
+};
+
+// dpkg-shlibdeps read the programs for the libraries; the packages' own links come from us.
+TEST_P(DebPackage, ControlFieldsCarryItsDependencies) {
+    const PackageCase& c = GetParam();
+    EXPECT_EQ(Field(Deb(), "Package").toStdString(), c.package);
+    EXPECT_EQ(Field(Deb(), "Version").toStdString(), BC_PACKAGE_VERSION);
+    EXPECT_EQ(Field(Deb(), "Architecture").toStdString(), "amd64");
+    const QString depends = QString::fromUtf8(Field(Deb(), "Depends"));
+    for (const QString& part : c.depends)
+        EXPECT_TRUE(depends.contains(part))
+            << part.toStdString() << " in " << depends.toStdString();
+    for (const QString& part : c.notDepends)
+        EXPECT_FALSE(depends.contains(part))
+            << part.toStdString() << " in " << depends.toStdString();
+    EXPECT_EQ(Field(Deb(), "Recommends").toStdString(), c.recommends);
+    for (const char* field : {"Maintainer", "Description", "Section", "Homepage"})
+        EXPECT_FALSE(Field(Deb(), field).isEmpty()) << field;
+}
+
+// Each file of the install in one package: the settings in /etc, the rest under /usr.
+TEST_P(DebPackage, HoldsItsFilesAndNoOther) {
     const QByteArray listing = RunTool(QStringLiteral("dpkg-deb"), {"-c", Deb()}).output;
-    for (const InstalledFile& file : InstalledFiles())
-        EXPECT_TRUE(listing.contains(QByteArray(" ./usr/") + file.path + '\n'))
+    for (const InstalledFile& file : InstalledFiles()) {
+        const QByteArray path = QByteArray(file.path).startsWith("etc/")
+                                    ? QByteArray(" ./") + file.path + '\n'
+                                    : QByteArray(" ./usr/") + file.path + '\n';
+        EXPECT_EQ(listing.contains(path), qstrcmp(file.package, GetParam().package) == 0)
             << file.name << ": " << file.path;
-    EXPECT_TRUE(listing.contains("-rwxr-xr-x root/root")) << listing.toStdString();
+    }
     EXPECT_FALSE(listing.contains("./usr/include")) << listing.toStdString();
 }
 
-TEST_F(DebPackage, LintianFindsNoError) {
+TEST_P(DebPackage, LintianFindsNothingToFix) {
     if (!HasTool(QStringLiteral("lintian")))
         GTEST_SKIP() << "lintian is not installed (Debian package lintian, in "
                         "scripts/packages-test.txt)";
-    const ToolRun run = RunTool(QStringLiteral("lintian"),
-                                {"--fail-on", "error", "--tag-display-limit", "0", Deb()}, 600000);
-    // The warnings are left on record in the test's output.
+    const ToolRun run =
+        RunTool(QStringLiteral("lintian"),
+                {"--fail-on", "error,warning", "--tag-display-limit", "0", Deb()}, 600000);
+    // The notes below warnings are left on record in the test's output.
     std::cout << run.said();
     EXPECT_EQ(run.exitCode, 0) << run.said();
-    EXPECT_FALSE(run.output.contains("\nE: ") || run.output.startsWith("E: ")) << run.said();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , DebPackage,
+    ::testing::Values(
+        // A rig without a desktop: Qt Core, Network and D-Bus, nothing of a display.
+        PackageCase{"Service",
+                    "brindlecoved",
+                    {"adduser", "pci.ids", "libc6", "libqt6core6", "libqt6network6", "libqt6dbus6",
+                     "libsystemd0", "libpci3"},
+                    {"libqt6widgets6", "libqt6gui6", "libqt6webengine", "libqt6quick",
+                     "libqt6opengl", "libgl", "libopengl", "brindlecove",
+                     // the serial line is plain termios
+                     "libqt6serialport6"},
+                    ""},
+        PackageCase{"Window",
+                    "brindlecove",
+                    {"brindlecoved (= " BC_PACKAGE_VERSION ")", "libqt6widgets6", "libqt6gui6"},
+                    {"libqt6webengine", "brindlecove-webview"},
+                    "brindlecove-webview (= " BC_PACKAGE_VERSION ")"}
+#if BRINDLECOVE_WEBVIEW
+        ,
+        PackageCase{"WebView",
+                    "brindlecove-webview",
+                    {"brindlecove (= " BC_PACKAGE_VERSION ")", "libqt6webenginewidgets6"},
+                    {},
+                    ""}
+#endif
+        ),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The service package unpacked into a folder of its own.
+class UnpackedService : public DebPackages {
+protected:
+    void SetUp() override {
+        DebPackages::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        const ToolRun unpack = RunTool(QStringLiteral("dpkg-deb"),
+                                       {"-x", Deb(QStringLiteral("brindlecoved")), root_.path()});
+        ASSERT_EQ(unpack.exitCode, 0) << unpack.said();
+    }
+    QString Path(const char* relative) const {
+        return root_.filePath(QString::fromLatin1(relative));
+    }
+
+    QTemporaryDir root_;
+};
+
+// Not through a dependency and not through a library's own: every library the service loads
+// (ldd, the whole tree) is one that a PC without a display has reason to hold.
+TEST_F(UnpackedService, LoadsNoLibraryOfADisplay) {
+    const QRegularExpression display(
+        QStringLiteral("libQt6(Widgets|Gui|WebEngine\\w*|Quick\\w*|Qml\\w*|OpenGL\\w*)\\.so|"
+                       "lib(GL|GLX|EGL|OpenGL)\\.so"));
+    const QStringList programs = QDir(Path("usr/bin")).entryList(QDir::Files);
+    ASSERT_EQ(programs, QStringList{QStringLiteral("brindlecoved")});
+    const QString program = Path("usr/bin/brindlecoved");
+    const ToolRun needed = RunTool(QStringLiteral("readelf"), {"-d", "-W", program});
+    ASSERT_EQ(needed.exitCode, 0) << needed.said();
+    EXPECT_TRUE(needed.output.contains("libQt6Core.so.6")) << needed.said();
+    EXPECT_FALSE(display.match(QString::fromUtf8(needed.output)).hasMatch()) << needed.said();
+    const ToolRun loaded = RunTool(QStringLiteral("ldd"), {program});
+    ASSERT_EQ(loaded.exitCode, 0) << loaded.said();
+    EXPECT_FALSE(display.match(QString::fromUtf8(loaded.output)).hasMatch()) << loaded.said();
 }
 
 // The unpacked service runs from where it lies: its libraries are the system's.
-TEST_F(DebPackage, UnpackedServiceChecksAConfig) {
-    QTemporaryDir root;
-    const ToolRun unpack = RunTool(QStringLiteral("dpkg-deb"), {"-x", Deb(), root.path()});
-    ASSERT_EQ(unpack.exitCode, 0) << unpack.said();
+TEST_F(UnpackedService, ChecksAConfig) {
     TempHome home;
     home.write(QStringLiteral("config.inf"), kFirstStartConfig);
-    const ToolRun check = RunTool(root.filePath(QStringLiteral("usr/bin/brindlecoved")),
-                                  {"--check-config", "--home", home.path()}, 60000);
+    const ToolRun check =
+        RunTool(Path("usr/bin/brindlecoved"), {"--check-config", "--home", home.path()}, 60000);
     EXPECT_EQ(check.exitCode, 0) << check.said();
     EXPECT_TRUE(check.output.contains("180")) << check.said();
 }
 
-// postinst runs with every command that would change this machine replaced by one that notes
-// its arguments: it makes the user and group, and neither enables nor starts the service.
-TEST_F(DebPackage, PostinstMakesTheUserAndStartsNothing) {
+// The settings in /etc are the checked-in defaults, as conffiles: an upgrade keeps what the
+// administrator made of them. The scripts themselves are tested from the source tree.
+TEST_F(UnpackedService, ShipsTheSettingsAsConffiles) {
+    for (const char* name : {"config.inf", "brindlecove.ini"}) {
+        QFile shipped(root_.filePath(QStringLiteral("etc/brindlecove/")) +
+                      QString::fromLatin1(name));
+        QFile source(QStringLiteral(BC_SOURCE_DIR "/data/etc/") + QString::fromLatin1(name));
+        ASSERT_TRUE(shipped.open(QIODevice::ReadOnly)) << name;
+        ASSERT_TRUE(source.open(QIODevice::ReadOnly)) << name;
+        EXPECT_EQ(shipped.readAll(), source.readAll()) << name;
+    }
     QTemporaryDir control;
-    ASSERT_EQ(RunTool(QStringLiteral("dpkg-deb"), {"-e", Deb(), control.path()}).exitCode, 0);
+    ASSERT_EQ(RunTool(QStringLiteral("dpkg-deb"),
+                      {"-e", Deb(QStringLiteral("brindlecoved")), control.path()})
+                  .exitCode,
+              0);
+    QFile conffiles(control.filePath(QStringLiteral("conffiles")));
+    ASSERT_TRUE(conffiles.open(QIODevice::ReadOnly));
+    EXPECT_EQ(conffiles.readAll().toStdString(),
+              "/etc/brindlecove/brindlecove.ini\n/etc/brindlecove/config.inf\n");
     for (const char* script : {"postinst", "prerm", "postrm"})
         EXPECT_TRUE(QFileInfo(control.filePath(QString::fromLatin1(script))).isExecutable())
             << script;
-
-    QTemporaryDir stubs;
-    const QString log = stubs.filePath(QStringLiteral("calls"));
-    for (const char* command :
-         {"getent", "addgroup", "adduser", "install", "udevadm", "systemctl", "deb-systemd-helper",
-          "deb-systemd-invoke", "useradd", "groupadd", "usermod"}) {
-        QFile stub(stubs.filePath(QString::fromLatin1(command)));
-        ASSERT_TRUE(stub.open(QIODevice::WriteOnly));
-        // getent finds nobody, as on a machine without the package.
-        stub.write("#!/bin/sh\necho \"$(basename \"$0\") $*\" >>'" + log.toLocal8Bit() +
-                   "'\n[ \"$(basename \"$0\")\" = getent ] && exit 2\nexit 0\n");
-        stub.close();
-        stub.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                            QFileDevice::ExeOwner);
-    }
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("PATH"), stubs.path() + QStringLiteral(":") + env.value("PATH"));
-    const ToolRun run =
-        RunTool(QStringLiteral("sh"), {control.filePath(QStringLiteral("postinst")), "configure"},
-                30000, env);
-    EXPECT_EQ(run.exitCode, 0) << run.said();
-    QFile calls(log);
-    ASSERT_TRUE(calls.open(QIODevice::ReadOnly));
-    const QByteArray said = calls.readAll();
-    EXPECT_TRUE(said.contains("addgroup --system --quiet brindlecove\n")) << said.toStdString();
-    EXPECT_TRUE(said.contains("adduser --system --quiet --ingroup brindlecove"))
-        << said.toStdString();
-    EXPECT_TRUE(said.contains("adduser --quiet brindlecove dialout\n")) << said.toStdString();
-    for (const char* never : {"enable", "start", "deb-systemd-invoke"})
-        EXPECT_FALSE(said.contains(never)) << never << " in " << said.toStdString();
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTemporaryDir>
 
@@ -77,6 +78,62 @@ TEST_F(Installed, UdevRuleAndUnitAgreeOnTheGroup) {
     EXPECT_TRUE(text.contains("\nSupplementaryGroups=brindlecove dialout\n"));
 }
 
+struct UnitCase {
+    const char* name;
+    const char* unit;
+    const char* execStart;
+    const char* conflicts; // the other unit: one client feeds the board
+};
+
+void PrintTo(const UnitCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class InstalledUnit : public Installed, public ::testing::WithParamInterface<UnitCase> {
+protected:
+    QString UnitPath() const {
+        return Path(QStringLiteral("lib/systemd/system/") + QString::fromLatin1(GetParam().unit));
+    }
+};
+
+// Both units read the settings in /etc and keep the state in the state folder; starting either
+// stops the other.
+TEST_P(InstalledUnit, ReadsEtcAndConflictsWithTheOther) {
+    QFile unit(UnitPath());
+    ASSERT_TRUE(unit.open(QIODevice::ReadOnly));
+    const QByteArray text = unit.readAll();
+    EXPECT_TRUE(text.contains(QByteArray("\nExecStart=") + GetParam().execStart + '\n'))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QByteArray("\nConflicts=") + GetParam().conflicts + '\n'))
+        << text.toStdString();
+}
+
+// systemd's own measure of the sandbox: 10 is none, 0 is all it offers.
+TEST_P(InstalledUnit, ExposureIsAtMostThree) {
+    if (!HasTool(QStringLiteral("systemd-analyze")))
+        GTEST_SKIP() << "systemd-analyze is not installed (Debian package systemd, in "
+                        "scripts/packages-test.txt)";
+    const ToolRun run = RunTool(QStringLiteral("systemd-analyze"),
+                                {"security", "--offline=true", "--no-pager", UnitPath()}, 60000);
+    const QRegularExpressionMatch level =
+        QRegularExpression(QStringLiteral("Overall exposure level for \\S+: ([0-9.]+)"))
+            .match(QString::fromUtf8(run.output));
+    ASSERT_TRUE(level.hasMatch()) << run.said();
+    EXPECT_LE(level.captured(1).toDouble(), 3.0) << run.said();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , InstalledUnit,
+    ::testing::Values(
+        UnitCase{"Service", "brindlecoved.service",
+                 "/usr/bin/brindlecoved --config /etc/brindlecove --home %S/brindlecove",
+                 "brindlecove-keepalive.service"},
+        UnitCase{"Keepalive", "brindlecove-keepalive.service",
+                 "/usr/bin/brindlecoved --keepalive --config /etc/brindlecove --home "
+                 "%S/brindlecove",
+                 "brindlecoved.service"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 struct CheckCase {
     const char* name;
     const char* tool;
@@ -133,6 +190,12 @@ INSTANTIATE_TEST_SUITE_P(
                                 "man-db",
                                 {"--warnings", "-E", "UTF-8", "-l", "%F"},
                                 "share/man/man8/brindlecoved.8.gz",
+                                true},
+                      CheckCase{"SettingsManPage",
+                                "man",
+                                "man-db",
+                                {"--warnings", "-E", "UTF-8", "-l", "%F"},
+                                "share/man/man5/brindlecove-settings.5.gz",
                                 true}),
     [](const auto& info) { return std::string(info.param.name); });
 
