@@ -30,6 +30,8 @@ struct CommandLine {
     bool noReport = false;
     std::optional<std::uint8_t> language; // 1 Chinese, 0 English
     bool checkConfig = false;
+    // --keepalive (the service): link and feed only.
+    bool keepalive = false;
     // --history: print the reset history and exit.
     bool history = false;
     // The brindlecove.ini settings given as options, as typed; they beat the file.

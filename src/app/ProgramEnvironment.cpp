@@ -63,6 +63,7 @@ Environment MakeEnvironment(Face face, const CommandLine& commandLine,
                     variable("BRINDLECOVE_NO_WEBVIEW") == QLatin1String("1");
     env.language = commandLine.language.value_or(1);
     env.headless = face == Face::Service;
+    env.mode = commandLine.keepalive ? RunMode::Keepalive : RunMode::Watch;
     env.computerName = program.computerName;
     // systemd starts the service; only the window writes an autostart entry.
     if (face == Face::Window)
