@@ -70,8 +70,11 @@ TEST(ServiceProgram, EveryLogLineGoesToStandardErrorWithItsPriority) {
     QByteArray logged;
     for (const QByteArray& line : QByteArray(run.home.read("RunLog.txt")).split('\n')) {
         const qsizetype text = line.indexOf("] : ");
-        if (text >= 0)
-            logged += "<6>" + line.mid(text + 4).chopped(1) + '\n';
+        if (text < 0)
+            continue;
+        // The stop's own line warns that the board still counts down.
+        const QByteArray words = line.mid(text + 4).chopped(1);
+        logged += (words.startsWith("the board restarts this PC") ? "<4>" : "<6>") + words + '\n';
     }
     EXPECT_EQ(run.errors, logged);
 }
