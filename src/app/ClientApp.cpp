@@ -127,7 +127,7 @@ void ClientApp::buildLink() {
             tellUser(text);
     };
     serialPort_ = std::make_unique<SerialPort>(state_, *services_.serialLine, services_.serialPorts,
-                                               messageBox, log);
+                                               messageBox, log, services_.serialHolders.get());
     hidTransport_ = std::make_unique<HidTransport>(*services_.hidrawBus, log);
     serialTransport_ = std::make_unique<SerialTransport>(*serialPort_);
     LinkSearch::Timers timers{[this] {
