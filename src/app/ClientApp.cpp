@@ -94,7 +94,8 @@ ClientApp::ClientApp(Environment env, ClientServices services, Clock clock, QObj
             }
         },
         RestartSafety::Parts{std::move(services_.boot), std::move(services_.sync),
-                             std::move(services_.reboot), files_, io_.get()});
+                             std::move(services_.reboot), files_, io_.get()},
+        env_.mode);
     buildChecks();
     // Save ends a title capture by turning the AutoGet colour back.
     connect(&settings_, &SettingsControls::autoGetGreenChanged, this, [this](bool green) {
@@ -128,7 +129,7 @@ void ClientApp::buildLink() {
             tellUser(text);
     };
     serialPort_ = std::make_unique<SerialPort>(state_, *services_.serialLine, services_.serialPorts,
-                                               messageBox, log);
+                                               messageBox, log, services_.serialHolders.get());
     hidTransport_ = std::make_unique<HidTransport>(*services_.hidrawBus, log);
     serialTransport_ = std::make_unique<SerialTransport>(*serialPort_);
     LinkSearch::Timers timers{[this] {
@@ -188,7 +189,8 @@ void ClientApp::buildChecks() {
                 if (safety_->scheduleEnds()) // not while a dry run, budget or reboot keeps it
                     EndProgram();
             },
-        });
+        },
+        env_.mode);
     titleCapture_ = std::make_unique<TitleCapture>(
         state_, *services_.windows,
         TitleCapture::View{
@@ -303,7 +305,11 @@ void ClientApp::ShutDown() {
     feedThread_->Stop();
     timer2_.stop();
     timer3_.stop();
-    safety_->End();    // the end record of a clean end
+    safety_->End(); // the end record of a clean end
+    // Fed no more, the board counts down from the last timeout it took.
+    if (const std::optional<int> seconds = link_->BoardTimeoutSeconds())
+        runLog_.Write(
+            event::Note{event::LineId::StopLeavesBoardCounting, {QString::number(*seconds)}});
     link_->ShutDown(); // the port and the HID handle
 }
 
@@ -316,6 +322,8 @@ void ClientApp::ReloadConfig() {
 }
 
 bool ClientApp::windowsWatched() {
+    if (env_.mode == RunMode::Keepalive)
+        return false; // nothing is checked: nothing to say about the display either
     if (!env_.headless || services_.windows->error().isEmpty())
         return true;
     if (!state_.AppName.isEmpty() && windowsUnwatched_.First()) {
@@ -329,7 +337,7 @@ void ClientApp::Label2Click() {
 }
 
 void ClientApp::RefreshStatus() {
-    videoWatch_->Check(settings_.checkVideoCard() == 1);
+    videoWatch_->Check(settings_.checkVideoCard() == 1 && env_.mode == RunMode::Watch);
     refreshView();
 }
 

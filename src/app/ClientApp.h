@@ -69,7 +69,8 @@ public:
     // Reads config.inf and brindlecove.ini again and applies them (the service's SIGHUP). Writes
     // neither; what cannot be read keeps its running value.
     void ReloadConfig();
-    // The window's unload: closes what the link holds open. Runs once; sends and logs nothing.
+    // The window's unload: closes what the link holds open. Runs once; sends nothing, and logs
+    // only when the board, fed no more, will restart the PC.
     void ShutDown();
     // The video card watch, then what changed on the view: the run-time labels when their text
     // changes, the language table when the language does.

@@ -3,6 +3,7 @@
 #include "link/SerialPortMap.h"
 #include "platform/AutostartEntries.h"
 #include "platform/BootInfo.h"
+#include "platform/DeviceHolders.h"
 #include "platform/FileSync.h"
 #include "platform/FileSystemSync.h"
 #include "platform/GracefulReboot.h"
@@ -23,6 +24,8 @@ struct ClientServices {
     SerialPortMap serialPorts{{}, QStringLiteral("/dev")};
     std::unique_ptr<platform::SerialLine> serialLine;
     std::unique_ptr<platform::HidrawBus> hidrawBus;
+    // Who holds a serial port the link finds taken; none: it is said without them.
+    std::unique_ptr<platform::DeviceHolders> serialHolders;
     // The application check and the title capture; the check reads a window owner's run state
     // under procRoot.
     std::unique_ptr<platform::WindowService> windows;

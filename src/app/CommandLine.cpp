@@ -58,6 +58,10 @@ CommandLine ParseCommandLine(Face face, const QStringList& arguments) {
     const QCommandLineOption noWebView(
         QStringLiteral("no-webview"),
         QStringLiteral("No web view in the window (BRINDLECOVE_NO_WEBVIEW=1)."));
+    const QCommandLineOption keepalive(
+        QStringLiteral("keepalive"),
+        QStringLiteral("Link and feed the board only: no check runs and no restart is sent "
+                       "(maintenance)."));
     const QCommandLineOption history(
         QStringLiteral("history"),
         QStringLiteral("Print the reset history (starts, resets, ends) as a table and exit."));
@@ -71,6 +75,8 @@ CommandLine ParseCommandLine(Face face, const QStringList& arguments) {
     settingOptions.addTo(parser);
     if (face == Face::Window)
         parser.addOption(noWebView);
+    else
+        parser.addOption(keepalive);
 
     CommandLine result;
     const auto fail = [&result, face](const QString& message) {
@@ -117,6 +123,7 @@ CommandLine ParseCommandLine(Face face, const QStringList& arguments) {
     result.checkConfig = parser.isSet(checkConfig);
     if (result.checkConfig)
         result.checkFiles = parser.positionalArguments();
+    result.keepalive = face == Face::Service && parser.isSet(keepalive);
     result.history = parser.isSet(history);
     SettingOptions given;
     QString error;

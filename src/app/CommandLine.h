@@ -35,6 +35,8 @@ struct CommandLine {
     // --check-config FILE...: the files to check, config.inf or brindlecove.ini each; none: the
     // program's own.
     QStringList checkFiles;
+    // --keepalive (the service): link and feed only.
+    bool keepalive = false;
     // --history: print the reset history and exit.
     bool history = false;
     // The brindlecove.ini settings given as options, as typed; they beat the file.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "config/ExtraSettings.h"
+#include "core/RunMode.h"
 
 #include <QString>
 
@@ -22,6 +23,8 @@ struct Environment {
     // The service: no window of its own, and a display that cannot be reached skips the
     // application check instead of failing it.
     bool headless = false;
+    // --keepalive (the service): the board is linked and fed, nothing is checked or restarted.
+    RunMode mode = RunMode::Watch;
     // BRINDLECOVE_SERIAL_PORTS: the serial devices to search, separated by commas
     // (":" would cut /dev/serial/by-path names apart).
     QString serialPorts;

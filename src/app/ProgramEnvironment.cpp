@@ -82,6 +82,7 @@ Environment MakeEnvironment(Face face, const CommandLine& commandLine,
     env.language = commandLine.language.value_or(face == Face::Service ? LocaleLanguage(variable)
                                                                        : std::uint8_t{1});
     env.headless = face == Face::Service;
+    env.mode = commandLine.keepalive ? RunMode::Keepalive : RunMode::Watch;
     env.computerName = program.computerName;
     // systemd starts the service; only the window writes an autostart entry.
     if (face == Face::Window)

@@ -14,9 +14,10 @@ constexpr char kDryRunMark[] = "DRY RUN";
 
 RestartSafety::RestartSafety(MonitorState& state, RunLog& log, LinkSearch& link,
                              ExtraSettingsLoad settings, Clock clock, StatusSink status,
-                             Parts parts)
+                             Parts parts, RunMode mode)
     : state_(state), log_(log), link_(link), clock_(std::move(clock)), status_(std::move(status)),
-      parts_(std::move(parts)), history_(QFileInfo(log.filePath()).absolutePath(), *parts_.files) {
+      parts_(std::move(parts)), mode_(mode),
+      history_(QFileInfo(log.filePath()).absolutePath(), *parts_.files) {
     heard_ = log_.events().Subscribe([this](const event::Event& event) { heard(event); });
     takeSettings(std::move(settings));
     recorder_ = std::make_unique<HistoryRecorder>(
@@ -75,10 +76,12 @@ void RestartSafety::Start() {
     log_.Write(PreviousRunEvent(previous));
     for (const event::Event& event : std::exchange(early_, {}))
         log_.Write(event);
+    if (mode_ == RunMode::Keepalive)
+        log_.Write(event::Note{event::LineId::KeepaliveOn, {}});
     if (load_.settings.dryRun)
         sayDryRun();
     recorder_->RecordStart();
-    if (load_.settings.dryRun)
+    if (load_.settings.dryRun || mode_ == RunMode::Keepalive)
         refreshStatus();
 }
 
@@ -112,6 +115,10 @@ void RestartSafety::sayDryRun() {
 }
 
 RestartGate::Outcome RestartSafety::request(const ResetReason& reason) {
+    if (mode_ == RunMode::Keepalive) {
+        log_.Write(event::RestartHeldBack{reason, Tr(state_, "保活模式", "keepalive")});
+        return RestartGate::Outcome::HeldBack;
+    }
     return gate_->Request(reason);
 }
 
@@ -169,10 +176,20 @@ void RestartSafety::refreshStatus() {
         return;
     const bool alarm = !heldText_.isEmpty();
     QString text = alarm ? heldText_ : statusText_;
-    if (load_.settings.dryRun)
-        text = text.isEmpty() ? QString::fromLatin1(kDryRunMark)
-                              : QString::fromLatin1(kDryRunMark) + QStringLiteral(" · ") + text;
+    const QString mark = statusMark();
+    if (!mark.isEmpty())
+        text = text.isEmpty() ? mark : mark + QStringLiteral(" · ") + text;
     status_(text, alarm);
+}
+
+QString RestartSafety::statusMark() const {
+    QStringList marks;
+    if (mode_ == RunMode::Keepalive)
+        marks << Tr(state_, "保活: 只喂狗, 不检查, 不重启",
+                    "KEEPALIVE: feeding only, no checks, no restart");
+    if (load_.settings.dryRun)
+        marks << QString::fromLatin1(kDryRunMark);
+    return marks.join(QStringLiteral(" · "));
 }
 
 QString RestartSafety::caption(const QString& base) const {

@@ -5,6 +5,7 @@
 #include "core/IoWorker.h"
 #include "core/MonitorState.h"
 #include "core/RunLog.h"
+#include "core/RunMode.h"
 #include "history/HistoryRecorder.h"
 #include "history/ResetHistory.h"
 #include "history/RestartGate.h"
@@ -46,8 +47,10 @@ public:
     // The history goes beside RunLog.txt; `settings` are brindlecove.ini's as the client read them
     // (what they could not give is said after the previous run's line). `link` sends the byte
     // once the gate lets it; the board each record names is the one the log last heard was found.
+    // A keepalive run sends no reset at all: it says so at the start and in front of the status
+    // line, and a restart asked all the same is logged as held back.
     RestartSafety(MonitorState& state, RunLog& log, LinkSearch& link, ExtraSettingsLoad settings,
-                  Clock clock, StatusSink status, Parts parts);
+                  Clock clock, StatusSink status, Parts parts, RunMode mode = RunMode::Watch);
     ~RestartSafety();
 
     // Right after the first log line: how the previous run ended, what brindlecove.ini could not
@@ -87,6 +90,7 @@ private:
     void writeLog(const event::Event& event);
     void heard(const event::Event& event);
     void sayDryRun();
+    QString statusMark() const;
     void scheduleAsked(const ResetReason& reason);
     RestartGate::Outcome request(const ResetReason& reason);
     BoardLink boardLink() const;
@@ -99,6 +103,7 @@ private:
     Clock clock_;
     StatusSink status_;
     Parts parts_;
+    RunMode mode_;
     ExtraSettingsLoad load_;
     ResetHistory history_;
     std::unique_ptr<HistoryRecorder> recorder_;

@@ -142,6 +142,23 @@ QString Fill(std::uint8_t language, const Note& note) {
                arg(0);
     case LineId::CardsUnlisted:
         return tr("无法查询显卡: ", "Cannot query the video cards: ") + arg(0);
+    case LineId::KeepaliveOn:
+        return tr("保活模式: 只连接并喂狗, 不运行任何检查, 不发出重启",
+                  "Keepalive: the board is linked and fed only; no check runs and no restart is "
+                  "sent");
+    case LineId::StopLeavesBoardCounting:
+        return tr("看门狗将在 %1 秒后重启电脑, 除非有程序再次喂狗",
+                  "the board restarts this PC in %1 s unless a client feeds it again")
+            .arg(arg(0));
+    case LineId::SerialPortHeld:
+        return (arg(1).isEmpty()
+                    ? tr("串口 %1 被另一个程序占用 (无法查看是哪一个), 跳过该串口继续查找",
+                         "The serial port %1 is held by another program (which one cannot be "
+                         "seen); it is left alone and the search goes on")
+                    : tr("串口 %1 被另一个程序占用: %2, 跳过该串口继续查找",
+                         "The serial port %1 is held by another program: %2; it is left alone "
+                         "and the search goes on"))
+            .arg(arg(0), arg(1));
     }
     return {};
 }
@@ -157,6 +174,7 @@ Severity NoteSeverity(LineId id) {
     case LineId::DryRunOff:
     case LineId::ConfigRewritten:
     case LineId::ConfigNotRewritten:
+    case LineId::KeepaliveOn:
         return Severity::Notice;
     case LineId::ManualRestart:
     case LineId::SystemRestart:
@@ -170,6 +188,8 @@ Severity NoteSeverity(LineId id) {
     case LineId::WritesDropped:
     case LineId::StderrDropped:
     case LineId::DisplaySilent:
+    case LineId::StopLeavesBoardCounting:
+    case LineId::SerialPortHeld:
         return Severity::Warning;
     case LineId::NoDisplayForChecks:
     case LineId::ServiceWatchdogUnread:

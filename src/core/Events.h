@@ -153,6 +153,9 @@ enum class LineId {
     DisplaySilent,    // application name
     CardsUncounted,   // error
     CardsUnlisted,    // error
+    KeepaliveOn,
+    StopLeavesBoardCounting, // the board's timeout in seconds
+    SerialPortHeld,          // device, its holders ("PID 12 (ModemManager)…"); empty: not seen
 };
 
 struct Note {

@@ -3,11 +3,16 @@
 #include "core/Language.h"
 
 SupervisionTick::SupervisionTick(MonitorState& state, RunLog& log,
-                                 const std::vector<ScheduledCheck*>& checks, Hooks hooks)
-    : state_(state), log_(log), checks_(checks), hooks_(std::move(hooks)) {}
+                                 const std::vector<ScheduledCheck*>& checks, Hooks hooks,
+                                 RunMode mode)
+    : state_(state), log_(log), checks_(checks), hooks_(std::move(hooks)), mode_(mode) {}
 
 void SupervisionTick::Tick() {
     ++state_.RunSeconds;
+    if (mode_ == RunMode::Keepalive) {
+        hooks_.RefreshStatus();
+        return;
+    }
     for (ScheduledCheck* check : checks_) {
         if (check->schedule().DueAt(state_.RunSeconds))
             check->RunScheduled();

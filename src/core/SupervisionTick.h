@@ -4,6 +4,7 @@
 #include "core/Events.h"
 #include "core/MonitorState.h"
 #include "core/RunLog.h"
+#include "core/RunMode.h"
 
 #include <cstdint>
 #include <functional>
@@ -24,8 +25,9 @@ public:
     static constexpr std::int32_t kSecondsPerDay = 24 * 3600;
 
     // `checks` run in their order on the ticks their schedules name; the list may grow later.
+    // A keepalive run counts its seconds and refreshes the display, nothing more.
     SupervisionTick(MonitorState& state, RunLog& log, const std::vector<ScheduledCheck*>& checks,
-                    Hooks hooks);
+                    Hooks hooks, RunMode mode = RunMode::Watch);
 
     void Tick();
 
@@ -34,4 +36,5 @@ private:
     RunLog& log_;
     const std::vector<ScheduledCheck*>& checks_;
     Hooks hooks_;
+    RunMode mode_;
 };

@@ -3,6 +3,7 @@
 #include "app/CommandLine.h"
 #include "app/HistoryCommand.h"
 #include "app/ProgramEnvironment.h"
+#include "app/SingleClient.h"
 #include "app/linux/LinuxClientServices.h"
 #include "core/EventText.h"
 #include "core/Events.h"
@@ -10,6 +11,7 @@
 #include "daemon/JournalLine.h"
 #include "daemon/ServiceRun.h"
 #include "daemon/ServiceView.h"
+#include "platform/linux/FlockInstanceLock.h"
 #include "platform/linux/HangupSignal.h"
 #include "platform/linux/LinuxFileSync.h"
 #include "platform/linux/StandardDescriptors.h"
@@ -79,6 +81,14 @@ int main(int argc, char** argv) {
         QTextStream out(stdout);
         QTextStream err(stderr);
         return HistoryCommand(env, platform::LinuxFileSync(), out, err);
+    }
+
+    // Held until the process ends: a second client on this folder is refused.
+    platform::FlockInstanceLock folderLock;
+    {
+        QTextStream err(stderr);
+        if (const int refused = SingleClient::Claim(folderLock, env, Face::Service, err))
+            return refused;
     }
 
     platform::SystemdServiceManager manager;

@@ -23,6 +23,13 @@ bool LinkSearch::Linked() const {
     return linked_ != nullptr;
 }
 
+std::optional<int> LinkSearch::BoardTimeoutSeconds() const {
+    const std::lock_guard guard(io_);
+    if (!linked_ || !taken_ || !protocol::IsFeedByte(*taken_))
+        return std::nullopt;
+    return *taken_ * protocol::kSecondsPerUnit;
+}
+
 void LinkSearch::TakeFeedByte() {
     feedByte_.store(protocol::FeedByte(state_.TimeoutUnits));
 }
@@ -49,8 +56,11 @@ bool LinkSearch::feed() {
         const std::lock_guard guard(io_);
         if (!linked_)
             return false;
-        fed = linked_->SendFeed(protocol::FeedByte(state_.TimeoutUnits));
-        if (!fed)
+        const std::uint8_t byte = protocol::FeedByte(state_.TimeoutUnits);
+        fed = linked_->SendFeed(byte);
+        if (fed)
+            taken_ = byte;
+        else
             linked_ = nullptr;
     }
     // Said without the lock: a listener may take its time, the feed's thread must not wait.
@@ -65,7 +75,9 @@ bool LinkSearch::FeedFromThread() {
     const std::lock_guard guard(io_);
     if (!linked_)
         return false;
-    if (linked_->SendFeed(feedByte_.load())) {
+    const std::uint8_t byte = feedByte_.load();
+    if (linked_->SendFeed(byte)) {
+        taken_ = byte;
         // The owner's thread says it (SayFeeds): the run log and its listeners are its alone.
         threadFed_.store(std::chrono::steady_clock::now().time_since_epoch().count());
         return true;
@@ -111,6 +123,7 @@ void LinkSearch::Timer1Tick() {
                 if (other != transport)
                     other->StopProbe();
             linked_ = transport;
+            taken_.reset();
             break;
         }
     }

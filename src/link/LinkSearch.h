@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 // Finds the board (each transport in turn, one step each per tick), feeds it at once and then
@@ -55,6 +56,9 @@ public:
 
     QString StatusText() const { return status_; }
     bool Linked() const;
+    // While linked: the time-out the board took with its last feed, in seconds, after which it
+    // restarts the PC unless fed again. Nothing before the first feed of a link.
+    std::optional<int> BoardTimeoutSeconds() const;
 
 private:
     void setStatus(const QString& text);
@@ -74,6 +78,8 @@ private:
     mutable std::mutex io_;
     BoardTransport* linked_ = nullptr;
     std::atomic<std::uint8_t> feedByte_{0};
+    // The feed byte the board last took on this link; under io_.
+    std::optional<std::uint8_t> taken_;
     // The feed's thread's last feed the board took, on the steady clock; 0 for none since the
     // last SayFeeds. Only the owner's thread writes events.
     std::atomic<std::chrono::steady_clock::rep> threadFed_{0};

@@ -9,12 +9,20 @@ namespace {
 constexpr int kInvalidSettingsError = 22; // EINVAL: the text itself is no line setting
 constexpr int kMaxDropReads = 64;         // 16 KB a feed: far beyond what a board sends
 
+// "PID 812 (/usr/sbin/ModemManager), PID 97 ([brltty])"; empty when none could be seen.
+QString HoldersText(const std::vector<platform::DeviceHolder>& holders) {
+    QStringList said;
+    for (const platform::DeviceHolder& holder : holders)
+        said << QStringLiteral("PID %1 (%2)").arg(holder.pid).arg(holder.command);
+    return said.join(QStringLiteral(", "));
+}
+
 } // namespace
 
 SerialPort::SerialPort(const MonitorState& state, platform::SerialLine& line, SerialPortMap map,
-                       Notify messageBox, event::Log log)
+                       Notify messageBox, event::Log log, const platform::DeviceHolders* holders)
     : state_(state), line_(line), map_(std::move(map)), messageBox_(std::move(messageBox)),
-      log_(std::move(log)) {}
+      log_(std::move(log)), holders_(holders) {}
 
 std::optional<platform::LineSettings> SerialPort::ParseSettings(const QString& settings) {
     const QStringList parts = settings.split(QLatin1Char(','));
@@ -57,7 +65,13 @@ int SerialPort::OpenPort(const QString& portName, const QString& settings) {
         return -1;
     }
     case Outcome::Missing:
+        return 0;
     case Outcome::Busy:
+        // The search goes on past it; who holds it is looked up once, when it is said.
+        if (told_.First(device + QStringLiteral("|held")) && log_)
+            log_(event::Note{
+                event::LineId::SerialPortHeld,
+                {device, holders_ ? HoldersText(holders_->holders(device)) : QString()}});
         return 0;
     case Outcome::Denied:
         if (told_.First(device) && log_)

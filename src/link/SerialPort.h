@@ -4,6 +4,7 @@
 #include "core/MonitorState.h"
 #include "core/SaidOnce.h"
 #include "link/SerialPortMap.h"
+#include "platform/DeviceHolders.h"
 #include "platform/SerialLine.h"
 
 #include <QString>
@@ -21,9 +22,10 @@ public:
     using Notify = std::function<void(const QString&)>;
 
     // messageBox shows the configuration failures (a box that waits for nobody, Chinese only); log
-    // records, once per device, a port that exists but may not be opened.
+    // records, once per device, a port that exists but may not be opened, and a port another
+    // program holds, with the holders `holders` finds.
     SerialPort(const MonitorState& state, platform::SerialLine& line, SerialPortMap map,
-               Notify messageBox, event::Log log);
+               Notify messageBox, event::Log log, const platform::DeviceHolders* holders = nullptr);
 
     // -1 when the port is open and configured, 0 otherwise. A port still held is closed first.
     int OpenPort(const QString& portName, const QString& settings);
@@ -51,6 +53,7 @@ private:
     SerialPortMap map_;
     Notify messageBox_;
     event::Log log_;
+    const platform::DeviceHolders* holders_;
     QString held_;
     mutable std::mutex heldLock_; // for PortHandle's readers on other threads
     SaidOnce told_;               // one box, or log line, per port and kind

@@ -3,8 +3,10 @@
 #include "app/CommandLine.h"
 #include "app/HistoryCommand.h"
 #include "app/ProgramEnvironment.h"
+#include "app/SingleClient.h"
 #include "app/linux/LinuxClientServices.h"
 #include "core/Events.h"
+#include "platform/linux/FlockInstanceLock.h"
 #include "platform/linux/LinuxFileSync.h"
 #include "platform/linux/Privileges.h"
 #include "platform/linux/StandardDescriptors.h"
@@ -127,6 +129,13 @@ int main(int argc, char** argv) {
     QApplication qtApp(argc, argv);
     Environment env = ReadEnvironment(commandLine);
     env.noWebView = !webView;
+    // Held until the process ends: a second client on this folder is refused.
+    platform::FlockInstanceLock folderLock;
+    {
+        QTextStream err(stderr);
+        if (const int refused = SingleClient::Claim(folderLock, env, Face::Window, err))
+            return refused;
+    }
     // The core (link, feed, ticks, checks) runs on a thread of its own: a display that hangs or a
     // long layout never holds the feed. The window only shows what the core reports.
     CoreThread core;

@@ -34,6 +34,17 @@ TEST(CommandLine, OptionsAreReadForBothFaces) {
     EXPECT_TRUE(Parse(Face::Service, {"--check-config"}).checkConfig);
 }
 
+TEST(CommandLine, KeepaliveReachesTheServicesCore) {
+    const auto mode = [](const QStringList& arguments) {
+        return MakeEnvironment(Face::Service, Parse(Face::Service, arguments),
+                               [](const char*) { return QString(); },
+                               {QStringLiteral("/nowhere"), {}, {}})
+            .mode;
+    };
+    EXPECT_EQ(mode({"--keepalive"}), RunMode::Keepalive);
+    EXPECT_EQ(mode({}), RunMode::Watch);
+}
+
 TEST(CommandLine, RestartSettingsAndHistoryForBothFaces) {
     for (Face face : {Face::Window, Face::Service}) {
         const CommandLine line = Parse(face, {"--dry-run", "--max-restarts-per-day", "3",
@@ -81,6 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         WrongCase{"UnknownOption", Face::Window, {"--frobnicate"}, "frobnicate"},
         WrongCase{"ServiceHasNoWebView", Face::Service, {"--no-webview"}, "no-webview"},
+        WrongCase{"WindowHasNoKeepalive", Face::Window, {"--keepalive"}, "keepalive"},
         WrongCase{"LanguageOutsideTheTwo", Face::Service, {"--language", "de"}, "'de'"},
         WrongCase{"HomeWithoutItsFolder", Face::Window, {"--home"}, "home"},
         WrongCase{"StrayArgument", Face::Service, {"config.inf"}, "'config.inf'"},

@@ -200,7 +200,29 @@ INSTANTIATE_TEST_SUITE_P(
                 "无法查询显卡,保留上次的显卡数量: no bus",
                 "Cannot query the video cards, the last count is kept: no bus", Severity::Error},
         LineRow{"CardsUnlisted", Said(LineId::CardsUnlisted, {"no bus"}), "无法查询显卡: no bus",
-                "Cannot query the video cards: no bus", Severity::Error}),
+                "Cannot query the video cards: no bus", Severity::Error},
+        LineRow{"KeepaliveOn", Said(LineId::KeepaliveOn),
+                "保活模式: 只连接并喂狗, 不运行任何检查, 不发出重启",
+                "Keepalive: the board is linked and fed only; no check runs and no restart is "
+                "sent",
+                Severity::Notice},
+        // A plain stop leaves the board counting down from the last timeout it was given.
+        LineRow{"StopLeavesBoardCounting", Said(LineId::StopLeavesBoardCounting, {"180"}),
+                "看门狗将在 180 秒后重启电脑, 除非有程序再次喂狗",
+                "the board restarts this PC in 180 s unless a client feeds it again",
+                Severity::Warning},
+        LineRow{"SerialPortHeld",
+                Said(LineId::SerialPortHeld, {"/dev/ttyUSB0", "PID 812 (/usr/sbin/ModemManager)"}),
+                "串口 /dev/ttyUSB0 被另一个程序占用: PID 812 (/usr/sbin/ModemManager), "
+                "跳过该串口继续查找",
+                "The serial port /dev/ttyUSB0 is held by another program: PID 812 "
+                "(/usr/sbin/ModemManager); it is left alone and the search goes on",
+                Severity::Warning},
+        LineRow{"SerialPortHeldUnseen", Said(LineId::SerialPortHeld, {"/dev/ttyUSB0", ""}),
+                "串口 /dev/ttyUSB0 被另一个程序占用 (无法查看是哪一个), 跳过该串口继续查找",
+                "The serial port /dev/ttyUSB0 is held by another program (which one cannot be "
+                "seen); it is left alone and the search goes on",
+                Severity::Warning}),
     [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(

@@ -70,8 +70,11 @@ TEST(ServiceProgram, EveryLogLineGoesToStandardErrorWithItsPriority) {
     QByteArray logged;
     for (const QByteArray& line : QByteArray(run.home.read("RunLog.txt")).split('\n')) {
         const qsizetype text = line.indexOf("] : ");
-        if (text >= 0)
-            logged += "<6>" + line.mid(text + 4).chopped(1) + '\n';
+        if (text < 0)
+            continue;
+        // The stop's own line warns that the board still counts down.
+        const QByteArray words = line.mid(text + 4).chopped(1);
+        logged += (words.startsWith("the board restarts this PC") ? "<4>" : "<6>") + words + '\n';
     }
     EXPECT_EQ(run.errors, logged);
 }
@@ -185,7 +188,12 @@ TEST(ServiceProgram, TerminateEndsWithZeroAndSendsNothingToTheBoard) {
     const QByteArray last = run.board.drain();
     EXPECT_LE(last.size(), 1) << "at most the feed that was due";
     EXPECT_FALSE(last.contains(char(protocol::kResetCommand)));
-    EXPECT_EQ(run.home.read("RunLog.txt"), logBefore) << "the shutdown logs nothing";
+    const QByteArray added = run.home.read("RunLog.txt").mid(logBefore.size());
+    EXPECT_TRUE(logBefore.size() > 0 &&
+                added.endsWith(" : 看门狗将在 180 秒后重启电脑, "
+                               "除非有程序再次喂狗\r\n") &&
+                added.count('\n') == 1)
+        << "the shutdown logs the board's countdown alone: " << added.toStdString();
 }
 
 // Both programs, for what they share: the reset history's start and end, --history.

@@ -35,6 +35,7 @@ struct SupervisedClient {
         env.serialPorts = board.linkPath();
         env.sysfsRoot = pci.path();
         env.devfsRoot = home.file(QStringLiteral("dev"));
+        env.mode = mode;
         const QByteArray own = qgetenv("DISPLAY");
         if (!display.isEmpty())
             qputenv("DISPLAY", display);
@@ -84,5 +85,6 @@ struct SupervisedClient {
     FakePciTree pci;
     PtyBoard board{home.file(QStringLiteral("ttyBOARD"))};
     std::unique_ptr<ClientApp> app;
+    RunMode mode = RunMode::Watch; // set before Make
     int ended = 0;
 };

@@ -7,10 +7,13 @@
 #include "platform/linux/PciVideoControllers.h"
 #include "platform/linux/PosixSerialLine.h"
 #include "platform/linux/ProcBootInfo.h"
+#include "platform/linux/ProcDeviceHolders.h"
 #include "platform/linux/QtHostResolver.h"
 #include "platform/linux/ThreadedSync.h"
 #include "platform/linux/XcbWindowService.h"
 #include "platform/linux/XdgAutostartEntries.h"
+
+#include <unistd.h>
 
 namespace {
 
@@ -35,6 +38,8 @@ ClientServices LinuxClientServices(const Environment& env) {
     services.hidrawBus = std::make_unique<platform::LinuxHidrawBus>(SysfsRoot(env), DevfsRoot(env));
     services.windows = std::make_unique<platform::XcbWindowService>();
     services.procRoot = ProcfsRoot(env);
+    services.serialHolders =
+        std::make_unique<platform::ProcDeviceHolders>(services.procRoot, ::getpid());
     services.resolver = std::make_unique<platform::QtHostResolver>();
     services.videoControllers = std::make_unique<platform::PciVideoControllers>(SysfsRoot(env));
     services.networkInterfaces = std::make_unique<platform::LinuxNetworkInterfaces>();

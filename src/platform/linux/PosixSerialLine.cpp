@@ -245,6 +245,15 @@ SerialOpenResult PosixSerialLine::open(const QString& devicePath, const LineSett
         close();
         return Refused(Outcome::Busy, EWOULDBLOCK, kPermissionError);
     }
+#ifdef TIOCGEXCL
+    // The exclusive mode keeps other users out, not root: a port another program has claimed
+    // that way is theirs all the same.
+    int claimed = 0;
+    if (::ioctl(fd_, TIOCGEXCL, &claimed) == 0 && claimed != 0) {
+        close();
+        return Refused(Outcome::Busy, EBUSY, kPermissionError);
+    }
+#endif
     termios tio{};
     if (::tcgetattr(fd_, &tio) != 0 || ::ioctl(fd_, TIOCEXCL) != 0)
         return refuse(Outcome::TerminalRefused);
