@@ -87,7 +87,7 @@ int main(int argc, char** argv) {
     }
     // The measure alone: no feed or tick in between (no event loop runs from here).
     app.timer2().stop();
-    app.feedThread().Stop();
+    app.parts().link.feed->Stop();
 
     QElapsedTimer clock;
     std::vector<double> bare;
@@ -95,7 +95,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < runs; ++i) {
         shift += 60;
         clock.start();
-        app.link().SendResetCommand();
+        app.parts().link.search->SendResetCommand();
         if (!ReadUntilReset(board.master()))
             return std::fprintf(stderr, "no reset byte without the gate\n"), 1;
         bare.push_back(clock.nsecsElapsed() / 1e6);

@@ -1,25 +1,12 @@
 #include "app/ClientApp.h"
 
-#include "app/RestartSafety.h"
-#include "app/TitleCapture.h"
-#include "checks/AppLivenessCheck.h"
-#include "checks/CheckList.h"
-#include "checks/HostCheck.h"
-#include "checks/VideoCardWatch.h"
 #include "config/ExtraSettings.h"
 #include "config/StartupShortcut.h"
 #include "core/Events.h"
 #include "core/Language.h"
 #include "core/RunTimeDisplay.h"
-#include "core/SupervisionTick.h"
-#include "link/FeedThread.h"
-#include "link/HidTransport.h"
-#include "link/LinkSearch.h"
-#include "link/SerialPort.h"
-#include "link/SerialTransport.h"
 #include "platform/ProcessState.h"
 #include "web/DeviceSerial.h"
-#include "web/NetworkBrowser.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -49,7 +36,7 @@ ClientApp::ClientApp(Environment env, ClientServices services, Clock clock, QObj
               else
                   startUpLines_.push_back(event);
           }),
-      services_(std::move(services)), browser_(services_.browser) {
+      services_(std::move(services)) {
     feedHeard_ = runLog_.events().Subscribe([this](const event::Event& event) {
         if (const auto* fed = std::get_if<event::FeedSent>(&event))
             lastFeed_ = fed->at;
@@ -76,31 +63,102 @@ ClientApp::ClientApp(Environment env, ClientServices services, Clock clock, QObj
         if (ticket == 0)
             done(false, Tr(state_, "等待写入的内容过多", "too many writes are waiting"));
     });
-    buildLink();
+    buildParts();
+    // Save ends a title capture by turning the AutoGet colour back.
+    connect(&settings_, &SettingsControls::autoGetGreenChanged, this, [this](bool green) {
+        if (!green)
+            timer3_.stop();
+    });
+}
+
+ClientApp::~ClientApp() {
+    // The last lines and the end record get their bounded time before what they use goes; the
+    // worker itself goes last, as a line may still come while the parts are taken down.
+    io_->Drain(std::chrono::steady_clock::now() + IoWorker::kStopWait);
+}
+
+void ClientApp::buildParts() {
+    // The serial configuration failures keep their box (Chinese only, whatever the flag).
+    const auto messageBox = [this](const QString& text) {
+        if (view_)
+            view_->showMessage(QStringLiteral("Brindlecove"), text);
+        else
+            tellUser(text);
+    };
+    LinkSearch::Timers timers{[this] {
+                                  timer1_.stop();
+                                  parts_.link.feed->Start();
+                                  // Already running after a lost link: its second goes on.
+                                  if (!timer2_.isActive())
+                                      timer2_.start();
+                              },
+                              [this] {
+                                  parts_.link.feed->Stop();
+                                  timer1_.start();
+                              }};
+    // The feed leaves the event loop but follows it: a core that stops answering stops the feed.
+    parts_.link = BuildClientLink(
+        state_, runLog_, services_, messageBox, timers,
+        [this](const QString& text) { showStatus(text); },
+        [this] {
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    if (!shutDown_)
+                        parts_.link.search->FeedLost();
+                },
+                Qt::QueuedConnection);
+        });
+    // A changed timeout reaches the board with the next feed.
+    connect(&settings_, &SettingsControls::tmoutPositionChanged, this,
+            [this] { parts_.link.search->TakeFeedByte(); });
+
     // brindlecove.ini once, handed to what uses it; it can switch these on too, the command
     // line only ever adds to it.
     ExtraSettingsLoad extra = ReadExtraSettings(config_.filePath(), env_.extraOptions);
     env_.noAutostart = env_.noAutostart || extra.settings.noAutostart;
     env_.noReport = env_.noReport || extra.settings.noReport;
     // Restart safety: every reset passes its gate.
-    safety_ = std::make_unique<RestartSafety>(
-        state_, runLog_, *link_, std::move(extra), clock_,
+    parts_.safety = BuildRestartSafety(
+        state_, runLog_, *parts_.link.search, std::move(extra), clock_,
         [this](const QString& text, bool alarm) {
             if (view_) {
                 view_->setStatusText(text);
                 view_->setStatusAlarm(alarm);
             }
         },
-        RestartSafety::Parts{std::move(services_.boot), std::move(services_.sync),
-                             std::move(services_.reboot), files_, io_.get()});
-    buildChecks();
-    // Save ends a title capture by turning the AutoGet colour back.
-    connect(&settings_, &SettingsControls::autoGetGreenChanged, this, [this](bool green) {
-        if (!green)
-            timer3_.stop();
-    });
-    updateDownload_ = std::make_unique<UpdateDownload>(
-        state_, env_.home,
+        services_, *io_);
+
+    EndProgram = [] { platform::EndProcessNow(0); };
+    parts_.checks = BuildChecks(
+        state_, runLog_, services_,
+        CheckWiring{
+            [this] { return settings_.checkVideoCard() == 1; },
+            [this] { return windowsWatched(); },
+            [this](const event::ResetReason& reason) { RequestRestart(reason); },
+            [this] { refreshView(); },
+            [this] {
+                if (parts_.safety->scheduleEnds()) // not while a dry run, budget or reboot keeps it
+                    EndProgram();
+            },
+        });
+    parts_.titleCapture =
+        BuildTitleCapture(state_, services_,
+                          TitleCapture::View{
+                              [this] { return view_ ? view_->nativeWindowId() : 0u; },
+                              [this] { return parts_.safety->caption(WindowCaption()); },
+                              [this](const QString& title) { settings_.setTextAppname(title); },
+                              [this](const QString& text) { showStatus(text); },
+                              [this](bool green) { settings_.setAutoGetGreen(green); },
+                              [this](bool running) {
+                                  if (running)
+                                      timer3_.start();
+                                  else
+                                      timer3_.stop();
+                              },
+                          });
+    parts_.web = BuildWeb(
+        state_, env_.home, services_,
         [this](const QString& text, const QString& title) {
             if (view_)
                 view_->showMessage(title, text);
@@ -110,123 +168,33 @@ ClientApp::ClientApp(Environment env, ClientServices services, Clock clock, QObj
         [this](const event::Event& event) { runLog_.Write(event); });
 }
 
-ClientApp::~ClientApp() {
-    // The last lines and the end record get their bounded time before what they use goes; the
-    // worker itself goes last, as a line may still come while the parts are taken down.
-    io_->Drain(std::chrono::steady_clock::now() + IoWorker::kStopWait);
-}
-
-void ClientApp::buildLink() {
-    const auto log = [this](const event::Event& event) { runLog_.Write(event); };
-    // The serial configuration failures keep their box (Chinese only, whatever the flag).
-    const auto messageBox = [this](const QString& text) {
-        if (view_)
-            view_->showMessage(QStringLiteral("Brindlecove"), text);
-        else
-            tellUser(text);
-    };
-    serialPort_ = std::make_unique<SerialPort>(state_, *services_.serialLine, services_.serialPorts,
-                                               messageBox, log);
-    hidTransport_ = std::make_unique<HidTransport>(*services_.hidrawBus, log);
-    serialTransport_ = std::make_unique<SerialTransport>(*serialPort_);
-    LinkSearch::Timers timers{[this] {
-                                  timer1_.stop();
-                                  feedThread_->Start();
-                                  // Already running after a lost link: its second goes on.
-                                  if (!timer2_.isActive())
-                                      timer2_.start();
-                              },
-                              [this] {
-                                  feedThread_->Stop();
-                                  timer1_.start();
-                              }};
-    // The HID device first: a board that shows both ways is used as the HID device.
-    link_ = std::make_unique<LinkSearch>(
-        state_, runLog_, std::vector<BoardTransport*>{hidTransport_.get(), serialTransport_.get()},
-        timers, [this](const QString& text) { showStatus(text); });
-    // The feed leaves the event loop but follows it: a core that stops answering stops the feed.
-    feedThread_ = std::make_unique<FeedThread>([this] { return link_->FeedFromThread(); },
-                                               [this] {
-                                                   QMetaObject::invokeMethod(
-                                                       this,
-                                                       [this] {
-                                                           if (!shutDown_)
-                                                               link_->FeedLost();
-                                                       },
-                                                       Qt::QueuedConnection);
-                                               });
-    // A changed timeout reaches the board with the next feed.
-    connect(&settings_, &SettingsControls::tmoutPositionChanged, this,
-            [this] { link_->TakeFeedByte(); });
-}
-
 bool ClientApp::feeding() const {
-    return feedThread_->Running();
+    return parts_.link.feed->Running();
 }
 
-void ClientApp::buildChecks() {
-    EndProgram = [] { platform::EndProcessNow(0); };
-    // The checks log their own lines; their outcome events have no listener here yet.
-    checks_ = std::make_unique<CheckList>(Check::Sinks{
-        {}, [this](const event::ResetReason& reason) { safety_->RestartAsked(reason); }});
-    // The checks, in the order the tick runs them when several are due.
-    videoWatch_ = checks_->Add(
-        std::make_unique<VideoCardWatch>(state_, runLog_, *services_.videoControllers,
-                                         [this] { return settings_.checkVideoCard() == 1; }));
-    appCheck_ = checks_->Add(std::make_unique<AppLivenessCheck>(
-        state_, runLog_, *services_.windows, [this] { return windowsWatched(); },
-        services_.procRoot));
-    hostCheck_ = checks_->Add(std::make_unique<HostCheck>(state_, runLog_, *services_.resolver));
-    supervision_ = std::make_unique<SupervisionTick>(
-        state_, runLog_, checks_->scheduled(),
-        SupervisionTick::Hooks{
-            [this] { refreshView(); },
-            [this](const event::ResetReason& reason) { safety_->RestartAsked(reason); },
-            [this] {
-                if (safety_->scheduleEnds()) // not while a dry run, budget or reboot keeps it
-                    EndProgram();
-            },
-        });
-    titleCapture_ = std::make_unique<TitleCapture>(
-        state_, *services_.windows,
-        TitleCapture::View{
-            [this] { return view_ ? view_->nativeWindowId() : 0u; },
-            [this] { return safety_->caption(WindowCaption()); },
-            [this](const QString& title) { settings_.setTextAppname(title); },
-            [this](const QString& text) { showStatus(text); },
-            [this](bool green) { settings_.setAutoGetGreen(green); },
-            [this](bool running) {
-                if (running)
-                    timer3_.start();
-                else
-                    timer3_.stop();
-            },
-        },
-        QCoreApplication::applicationPid());
-}
-
+// Every restart a check or the schedule asks for comes this way to the gate.
 void ClientApp::RequestRestart(const event::ResetReason& reason) {
-    safety_->RestartAsked(reason);
+    parts_.safety->RestartAsked(reason);
 }
 
 void ClientApp::CommandTestAppClick() {
-    appCheck_->RunNow();
+    parts_.checks.appCheck->RunNow();
 }
 
 void ClientApp::CommandTestLinkClick() {
-    hostCheck_->RunNow();
+    parts_.checks.hostCheck->RunNow();
 }
 
 void ClientApp::CommandVideoCardListClick() {
-    videoWatch_->GetGraphicsCardList();
+    parts_.checks.videoWatch->GetGraphicsCardList();
 }
 
 void ClientApp::CommandAutoGetClick() {
-    titleCapture_->AutoGetClick();
+    parts_.titleCapture->AutoGetClick();
 }
 
 void ClientApp::Command1Click() {
-    safety_->ResetNow();
+    parts_.safety->ResetNow();
 }
 
 void ClientApp::setView(ClientView& view) {
@@ -247,7 +215,7 @@ void ClientApp::StartUp() {
     state_.LogStarted = 0;
     state_.LinkLogged = 0;
     if (view_)
-        view_->setWindowCaption(safety_->caption(WindowCaption()));
+        view_->setWindowCaption(parts_.safety->caption(WindowCaption()));
     // Sent with the usage report at the end; never stops start-up (no adapter gives "5").
     const DeviceSerial deviceSerial = ComputeDeviceSerial(*services_.networkInterfaces);
     const QString versionText = VersionText();
@@ -267,7 +235,7 @@ void ClientApp::StartUp() {
     applyLanguageTable(true);
     state_.LastBootText = RunTimeDisplay::LastBootText(state_.Language, clock_());
     runLog_.Write(event::Note{event::LineId::SystemStartup, {}});
-    safety_->Start(); // the previous run's line, then the start record
+    parts_.safety->Start(); // the previous run's line, then the start record
     // What the steps before the first log line could not do or had to say, in their order.
     if (const std::optional<event::Note> note = deviceSerial.LogEvent())
         runLog_.Write(*note);
@@ -281,14 +249,9 @@ void ClientApp::StartUp() {
     state_.State = StateNormal;
     // A default save that failed leaves Save to try again.
     settings_.setSaveEnabled(config_.startUpSaveFailed());
-    if (!env_.vendorHost.isEmpty() && !env_.noReport) {
-        if (!browser_) {
-            ownBrowser_ = std::make_unique<NetworkBrowser>();
-            browser_ = ownBrowser_.get();
-        }
-        vendorPages_ = std::make_unique<VendorPages>(state_, *browser_, env_.vendorHost);
-        vendorPages_->SendUsageReport(deviceSerial.sn, env_.computerName, versionText);
-    }
+    if (!env_.vendorHost.isEmpty() && !env_.noReport)
+        StartVendorPages(parts_.web, state_, env_.vendorHost)
+            .SendUsageReport(deviceSerial.sn, env_.computerName, versionText);
     // The link search runs from load until the board is found.
     timer1_.start();
 }
@@ -298,18 +261,19 @@ void ClientApp::ShutDown() {
         return;
     shutDown_ = true;
     timer1_.stop();
-    feedThread_->Stop();
+    parts_.link.feed->Stop();
     timer2_.stop();
     timer3_.stop();
-    safety_->End();    // the end record of a clean end
-    link_->ShutDown(); // the port and the HID handle
+    parts_.safety->End();           // the end record of a clean end
+    parts_.link.search->ShutDown(); // the port and the HID handle
 }
 
 void ClientApp::ReloadConfig() {
     runLog_.Write(event::Note{event::LineId::SettingsReadAgain, {}});
     config_.LoadConfig(ConfigFile::Load::Reload);
     // brindlecove.ini as a whole, on top of what runs.
-    safety_->Reload(ReadExtraSettings(config_.filePath(), env_.extraOptions, &safety_->settings()));
+    parts_.safety->Reload(
+        ReadExtraSettings(config_.filePath(), env_.extraOptions, &parts_.safety->settings()));
     RefreshStatus();
 }
 
@@ -323,11 +287,11 @@ bool ClientApp::windowsWatched() {
 }
 
 void ClientApp::Label2Click() {
-    updateDownload_->Start();
+    parts_.web.updateDownload->Start();
 }
 
 void ClientApp::RefreshStatus() {
-    videoWatch_->Check(settings_.checkVideoCard() == 1);
+    parts_.checks.videoWatch->Check(settings_.checkVideoCard() == 1);
     refreshView();
 }
 
@@ -349,25 +313,25 @@ void ClientApp::refreshView() {
 }
 
 void ClientApp::Timer1Tick() {
-    link_->Timer1Tick();
+    parts_.link.search->Timer1Tick();
 }
 
 void ClientApp::TMRCommTick() {
-    link_->TMRCommTick();
+    parts_.link.search->TMRCommTick();
 }
 
 void ClientApp::Timer2Tick() {
     // The core's loop has answered: the feed goes on for the gate from now.
-    feedThread_->Heartbeat();
-    link_->TakeFeedByte();
-    link_->SayFeeds(); // the feed's thread's feeds, as events on this thread
-    runLog_.Poll();    // what the writes' thread met since
-    supervision_->Tick();
-    safety_->Tick();
+    parts_.link.feed->Heartbeat();
+    parts_.link.search->TakeFeedByte();
+    parts_.link.search->SayFeeds(); // the feed's thread's feeds, as events on this thread
+    runLog_.Poll();                 // what the writes' thread met since
+    parts_.checks.tick->Tick();
+    parts_.safety->Tick();
 }
 
 void ClientApp::Timer3Tick() {
-    titleCapture_->Timer3Tick();
+    parts_.titleCapture->Timer3Tick();
 }
 
 void ClientApp::applyLanguageTable(bool startUpOnlyRows) {
@@ -386,7 +350,7 @@ void ClientApp::applyLanguageTable(bool startUpOnlyRows) {
 }
 
 void ClientApp::showStatus(const QString& text) {
-    safety_->ShowStatus(text); // DRY RUN and a held-back restart go on top
+    parts_.safety->ShowStatus(text); // DRY RUN and a held-back restart go on top
 }
 
 void ClientApp::tellUser(const QString& message, event::Severity severity) {

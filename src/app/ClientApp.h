@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/ClientParts.h"
 #include "app/ClientServices.h"
 #include "app/ClientView.h"
 #include "app/Environment.h"
@@ -26,19 +27,6 @@
 #include <optional>
 #include <vector>
 
-class AppLivenessCheck;
-class CheckList;
-class FeedThread;
-class RestartSafety;
-class HidTransport;
-class HostCheck;
-class SupervisionTick;
-class TitleCapture;
-class VideoCardWatch;
-class LinkSearch;
-class SerialPort;
-class SerialTransport;
-
 // The client without its widgets: the state, the settings, the run log, the four timers and the
 // modules, composed in the order of start-up and shutdown. Gets the machine through
 // ClientServices and reaches its face only through ClientView, so tests drive it headless.
@@ -62,7 +50,6 @@ public:
 
     // A click on the status line Label2: the update download.
     void Label2Click();
-    UpdateDownload& updateDownload() { return *updateDownload_; }
 
     // The window's load: every start-up step in its order.
     void StartUp();
@@ -102,20 +89,11 @@ public:
     // When the board last took a feed; none before the first.
     std::optional<std::chrono::steady_clock::time_point> lastFeed() const { return lastFeed_; }
     ConfigFile& config() { return config_; }
-    SerialPort& serialPort() { return *serialPort_; }
-    // The link alone, past the restart gate: the reset path bench measures the gate against it.
-    LinkSearch& link() { return *link_; }
-    // The checks Timer2 runs, in their order; a test may list one of its own.
-    CheckList& checks() { return *checks_; }
-    // The restart wiring tests fail these directly.
-    AppLivenessCheck& appCheck() { return *appCheck_; }
-    HostCheck& hostCheck() { return *hostCheck_; }
-    // Every reset passes its gate; the reset history, dry run and restart budget.
-    RestartSafety& safety() { return *safety_; }
+    // The parts built once: the link, the restart gate, the checks, the title capture, the web.
+    ClientParts& parts() { return parts_; }
 
     QTimer& timer1() { return timer1_; }
-    // The feed's own thread, running while a board is linked; Timer2 stamps its gate.
-    FeedThread& feedThread() { return *feedThread_; }
+    // The feed's own thread runs while a board is linked; Timer2 stamps its gate.
     bool feeding() const;
     QTimer& timer2() { return timer2_; }
     QTimer& timer3() { return timer3_; }
@@ -141,8 +119,7 @@ private:
         ClientApp& app_;
     };
 
-    void buildLink();
-    void buildChecks();
+    void buildParts();
     // RefreshStatus without the video card watch: the tick runs that as a check of its own.
     void refreshView();
     void applyLanguageTable(bool startUpOnlyRows);
@@ -172,28 +149,11 @@ private:
     QTimer timer2_;
     QTimer timer3_;
     ClientServices services_;
-    // The watchdog link: search, feed and reset over serial or hidraw.
-    std::unique_ptr<SerialPort> serialPort_;
-    std::unique_ptr<HidTransport> hidTransport_;
-    std::unique_ptr<SerialTransport> serialTransport_;
-    std::unique_ptr<LinkSearch> link_;
-    // Made after the link and ended before it: it feeds through the link.
-    std::unique_ptr<FeedThread> feedThread_;
-    // Built after the link, before the checks that ask it for resets.
-    std::unique_ptr<RestartSafety> safety_;
+    // The watchdog link (search, feed and reset over serial or hidraw), the restart gate, the
+    // supervision and the web, built once in this order.
+    ClientParts parts_;
     bool shutDown_ = false;
     SaidOnce windowsUnwatched_;
-    // Supervision: the listed checks, the tick and the title capture.
-    std::unique_ptr<CheckList> checks_;
-    VideoCardWatch* videoWatch_ = nullptr;
-    AppLivenessCheck* appCheck_ = nullptr;
-    HostCheck* hostCheck_ = nullptr;
-    std::unique_ptr<SupervisionTick> supervision_;
-    std::unique_ptr<TitleCapture> titleCapture_;
-    BrowserView* browser_ = nullptr;
-    std::unique_ptr<BrowserView> ownBrowser_;
-    std::unique_ptr<VendorPages> vendorPages_;
-    std::unique_ptr<UpdateDownload> updateDownload_;
     bool autoRuns_ = false; // the autostart entry will start the program (judged at start-up)
     // What the refresh last gave the view: it sets only what changed since.
     std::optional<std::uint8_t> refreshedLanguage_;

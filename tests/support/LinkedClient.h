@@ -12,7 +12,7 @@ inline void StartLinked(ClientApp& app, PtyBoard& board) {
     app.StartUp();
     for (int tick = 0; tick < 40 && !app.feeding(); ++tick) {
         app.Timer1Tick();
-        if (!app.feeding() && app.serialPort().PortHandle() == board.linkPath()) {
+        if (!app.feeding() && app.parts().link.serialPort->PortHandle() == board.linkPath()) {
             ASSERT_TRUE(board.answerProbe(0x01, 0x05));
         }
     }

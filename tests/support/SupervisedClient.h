@@ -46,7 +46,7 @@ struct SupervisedClient {
     // Linked, with the feed and the tick left to the test: only resets come down the line.
     void StartLinked() {
         ::StartLinked(*app, board);
-        app->feedThread().Stop();
+        app->parts().link.feed->Stop();
         app->timer2().stop();
     }
 

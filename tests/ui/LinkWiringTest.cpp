@@ -84,7 +84,7 @@ TEST_F(LinkWiringFixture, SerialBoardSwitchesTheTimersAndTakesTheResetButton) {
 
     for (int tick = 0; tick < 40 && !app->feeding(); ++tick) { // COM0 comes last
         app->Timer1Tick();
-        if (!app->feeding() && app->serialPort().PortHandle() == board.linkPath()) {
+        if (!app->feeding() && app->parts().link.serialPort->PortHandle() == board.linkPath()) {
             ASSERT_TRUE(board.answerProbe(0x01, 0x05));
         }
     }
@@ -112,7 +112,7 @@ TEST_F(LinkWiringFixture, SerialBoardSwitchesTheTimersAndTakesTheResetButton) {
     EXPECT_EQ(label2(window), QStringLiteral("正在查找看门狗..."));
 
     app->ShutDown();
-    EXPECT_TRUE(app->serialPort().PortHandle().isEmpty());
+    EXPECT_TRUE(app->parts().link.serialPort->PortHandle().isEmpty());
 }
 
 TEST_F(LinkWiringFixture, HidBoardUnderTheGivenRootsIsFoundOnTheFirstTick) {

@@ -197,12 +197,12 @@ INSTANTIATE_TEST_SUITE_P(
         ResetKindRow{"FailedAppCheck", nullptr,
                      [](RestartSafetyWiring& t) {
                          t.app->settings().setTextAppname(QStringLiteral("No such window here"));
-                         t.app->appCheck().AppCheck(0);
+                         t.app->parts().checks.appCheck->AppCheck(0);
                      },
                      ResetAsk::Check, "app-stopped", "application stopped: No such window here"},
         ResetKindRow{"UnreachableHost", nullptr,
                      [](RestartSafetyWiring& t) {
-                         t.FailHostTwice([&t] { t.app->hostCheck().CheckLink(0); });
+                         t.FailHostTwice([&t] { t.app->parts().checks.hostCheck->CheckLink(0); });
                      },
                      ResetAsk::Check, "host-unreachable", "cannot reach brindlecove-test.invalid"},
         ResetKindRow{"LostVideoCard",
@@ -237,7 +237,7 @@ TEST_F(RestartSafetyWiring, DryRunSaysAndRecordsTheResetSendsNoneAndFeedsOn) {
     EXPECT_TRUE(label2()->text().startsWith(QStringLiteral("DRY RUN · WatchDog Linked!")))
         << label2()->text().toStdString();
 
-    app->appCheck().AppCheck(0);
+    app->parts().checks.appCheck->AppCheck(0);
     ASSERT_TRUE(WaitUntil([&] {
         return log().contains(
             QStringLiteral("would restart (dry run): application stopped: No such window here"));
@@ -310,7 +310,7 @@ TEST_F(RestartSafetyWiring, SpentBudgetHoldsTheCheckBackInRedYetResetNowStillSen
     StartLinked();
     app->settings().setTextAppname(QStringLiteral("No such window here"));
 
-    app->appCheck().AppCheck(0);
+    app->parts().checks.appCheck->AppCheck(0);
     ASSERT_TRUE(WaitUntil([&] {
         return log().contains(QStringLiteral("restart held back: 1 restarts within 24 hours"));
     })) << log().toStdString();
