@@ -24,11 +24,11 @@ QString FileIn(const Environment& env, const QString& chosen, const char* name) 
 
 ClientApp::ClientApp(Environment env, ClientServices services, Clock clock, QObject* parent)
     : QObject(parent), env_(std::move(env)), clock_(std::move(clock)), files_(services.files),
-      runLog_(state_, logBox_, FileIn(env_, env_.runLogFile, "RunLog.txt"), files_, clock_,
-              io_.get()),
+      runLog_(state_, presenter_.logBox(), FileIn(env_, env_.runLogFile, "RunLog.txt"), files_,
+              clock_, io_.get()),
       config_(
           state_, settings_, FileIn(env_, env_.configFile, "config.inf"), *files_,
-          [this](const QString& message) { tellUser(message); },
+          [this](const QString& message) { presenter_.tellUser(message); },
           [this](const event::Event& event) {
               // Every run starts with its start line: what loading said before it follows it.
               if (state_.LogStarted)
@@ -80,10 +80,7 @@ ClientApp::~ClientApp() {
 void ClientApp::buildParts() {
     // The serial configuration failures keep their box (Chinese only, whatever the flag).
     const auto messageBox = [this](const QString& text) {
-        if (view_)
-            view_->showMessage(QStringLiteral("Brindlecove"), text);
-        else
-            tellUser(text);
+        presenter_.showMessage(QStringLiteral("Brindlecove"), text);
     };
     LinkSearch::Timers timers{[this] {
                                   timer1_.stop();
@@ -121,13 +118,8 @@ void ClientApp::buildParts() {
     // Restart safety: every reset passes its gate.
     parts_.safety = BuildRestartSafety(
         state_, runLog_, *parts_.link.search, std::move(extra), clock_,
-        [this](const QString& text, bool alarm) {
-            if (view_) {
-                view_->setStatusText(text);
-                view_->setStatusAlarm(alarm);
-            }
-        },
-        services_, *io_);
+        [this](const QString& text, bool alarm) { presenter_.showStatus(text, alarm); }, services_,
+        *io_);
 
     EndProgram = [] { platform::EndProcessNow(0); };
     parts_.checks = BuildChecks(
@@ -136,7 +128,7 @@ void ClientApp::buildParts() {
             [this] { return settings_.checkVideoCard() == 1; },
             [this] { return windowsWatched(); },
             [this](const event::ResetReason& reason) { RequestRestart(reason); },
-            [this] { refreshView(); },
+            [this] { presenter_.refresh(); },
             [this] {
                 if (parts_.safety->scheduleEnds()) // not while a dry run, budget or reboot keeps it
                     EndProgram();
@@ -145,7 +137,7 @@ void ClientApp::buildParts() {
     parts_.titleCapture =
         BuildTitleCapture(state_, services_,
                           TitleCapture::View{
-                              [this] { return view_ ? view_->nativeWindowId() : 0u; },
+                              [this] { return presenter_.view().nativeWindowId(); },
                               [this] { return parts_.safety->caption(WindowCaption()); },
                               [this](const QString& title) { settings_.setTextAppname(title); },
                               [this](const QString& text) { showStatus(text); },
@@ -159,12 +151,7 @@ void ClientApp::buildParts() {
                           });
     parts_.web = BuildWeb(
         state_, env_.home, services_,
-        [this](const QString& text, const QString& title) {
-            if (view_)
-                view_->showMessage(title, text);
-            else
-                tellUser(text, event::Severity::Info);
-        },
+        [this](const QString& text, const QString& title) { presenter_.showMessage(title, text); },
         [this](const event::Event& event) { runLog_.Write(event); });
 }
 
@@ -198,7 +185,7 @@ void ClientApp::Command1Click() {
 }
 
 void ClientApp::setView(ClientView& view) {
-    view_ = &view;
+    presenter_.setView(view);
 }
 
 QString ClientApp::WindowCaption() {
@@ -210,29 +197,28 @@ QString ClientApp::VersionText() {
 }
 
 void ClientApp::StartUp() {
-    if (view_)
-        view_->moveToTopLeft();
+    presenter_.view().moveToTopLeft();
     state_.LogStarted = 0;
     state_.LinkLogged = 0;
-    if (view_)
-        view_->setWindowCaption(parts_.safety->caption(WindowCaption()));
+    presenter_.view().setWindowCaption(parts_.safety->caption(WindowCaption()));
     // Sent with the usage report at the end; never stops start-up (no adapter gives "5").
     const DeviceSerial deviceSerial = ComputeDeviceSerial(*services_.networkInterfaces);
     const QString versionText = VersionText();
     state_.Language = env_.language;
     state_.TimeoutUnits = 0;
     config_.LoadConfig();
-    if (settings_.checkMinimize() == 1 && view_)
-        view_->minimize();
+    if (settings_.checkMinimize() == 1)
+        presenter_.view().minimize();
     std::optional<event::Note> shortcutProblem;
+    bool autoRuns = false; // the autostart entry will start the program
     if (!env_.executablePath.isEmpty() && services_.autostart) {
         if (!env_.noAutostart)
             shortcutProblem = CreateStartupShortcut(*services_.autostart, env_.executablePath);
         // The entry as it stands decides the label: one left out, disabled by the user or not
         // written does not start the program.
-        autoRuns_ = StartupShortcutStartsProgram(*services_.autostart, env_.executablePath);
+        autoRuns = StartupShortcutStartsProgram(*services_.autostart, env_.executablePath);
     }
-    applyLanguageTable(true);
+    presenter_.showStartUpTexts(autoRuns);
     state_.LastBootText = RunTimeDisplay::LastBootText(state_.Language, clock_());
     runLog_.Write(event::Note{event::LineId::SystemStartup, {}});
     parts_.safety->Start(); // the previous run's line, then the start record
@@ -292,24 +278,7 @@ void ClientApp::Label2Click() {
 
 void ClientApp::RefreshStatus() {
     parts_.checks.videoWatch->Check(settings_.checkVideoCard() == 1);
-    refreshView();
-}
-
-void ClientApp::refreshView() {
-    if (view_ && view_->showsTimeLabels()) {
-        // Each caption set costs the window a re-layout and a repaint, every second.
-        if (state_.LastBootText != shownLastBoot_) {
-            shownLastBoot_ = state_.LastBootText;
-            view_->setLastBootText(shownLastBoot_);
-        }
-        QString runTime = RunTimeDisplay::RunningTimeText(state_.Language, state_.RunSeconds,
-                                                          state_.TimedRestartDays);
-        if (runTime != shownRunTime_) {
-            shownRunTime_ = std::move(runTime);
-            view_->setTotalRunTimeText(shownRunTime_);
-        }
-    }
-    applyLanguageTable(false);
+    presenter_.refresh();
 }
 
 void ClientApp::Timer1Tick() {
@@ -334,32 +303,6 @@ void ClientApp::Timer3Tick() {
     parts_.titleCapture->Timer3Tick();
 }
 
-void ClientApp::applyLanguageTable(bool startUpOnlyRows) {
-    if (!view_)
-        return;
-    // The refresh's rows change only with the language.
-    if (!startUpOnlyRows) {
-        if (refreshedLanguage_ == state_.Language)
-            return;
-        refreshedLanguage_ = state_.Language;
-    }
-    for (const LanguageRow& row : LanguageTable::Rows()) {
-        if (LanguageTable::SetByStartUpOnly(row) == startUpOnlyRows)
-            view_->setLanguageText(row, LanguageTable::Text(row, state_.Language, autoRuns_));
-    }
-}
-
 void ClientApp::showStatus(const QString& text) {
     parts_.safety->ShowStatus(text); // DRY RUN and a held-back restart go on top
-}
-
-void ClientApp::tellUser(const QString& message, event::Severity severity) {
-    logBox_.appendLine(message, severity);
-    logBox_.moveCaretToEnd();
-}
-
-LogBox& ClientApp::ViewLogBox::box() const {
-    if (app_.view_)
-        return app_.view_->logBox();
-    return app_.memoryBox_;
 }

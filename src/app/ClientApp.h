@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/ClientParts.h"
+#include "app/ClientPresenter.h"
 #include "app/ClientServices.h"
 #include "app/ClientView.h"
 #include "app/Environment.h"
@@ -102,40 +103,18 @@ public:
     static QString VersionText();
 
 private:
-    // The log box of the view once there is one, before that a box in memory.
-    class ViewLogBox final : public LogBox {
-    public:
-        explicit ViewLogBox(ClientApp& app) : app_(app) {}
-        QString text() const override { return box().text(); }
-        void setText(const QString& text) override { box().setText(text); }
-        void append(const QString& text) override { box().append(text); }
-        void moveCaretToEnd() override { box().moveCaretToEnd(); }
-        void appendLine(const QString& line, event::Severity severity) override {
-            box().appendLine(line, severity);
-        }
-
-    private:
-        LogBox& box() const;
-        ClientApp& app_;
-    };
-
     void buildParts();
-    // RefreshStatus without the video card watch: the tick runs that as a check of its own.
-    void refreshView();
-    void applyLanguageTable(bool startUpOnlyRows);
     // The status line Label2; the link search and the title capture write it.
     void showStatus(const QString& text);
-    void tellUser(const QString& message, event::Severity severity = event::Severity::Error);
     // False when the application check cannot look at windows and is skipped (said once).
     bool windowsWatched();
 
     Environment env_;
     Clock clock_;
-    ClientView* view_ = nullptr;
     MonitorState state_;
     SettingsControls settings_{state_};
-    mutable MemoryLogBox memoryBox_;
-    ViewLogBox logBox_{*this};
+    // The view, a null one until the face registers: made before the run log that writes to it.
+    ClientPresenter presenter_{state_};
     // Drained first in the destructor (its jobs use the history), gone last.
     std::unique_ptr<IoWorker> io_ = std::make_unique<IoWorker>();
     std::shared_ptr<const platform::FileSync> files_;
@@ -154,9 +133,4 @@ private:
     ClientParts parts_;
     bool shutDown_ = false;
     SaidOnce windowsUnwatched_;
-    bool autoRuns_ = false; // the autostart entry will start the program (judged at start-up)
-    // What the refresh last gave the view: it sets only what changed since.
-    std::optional<std::uint8_t> refreshedLanguage_;
-    QString shownLastBoot_;
-    QString shownRunTime_;
 };
