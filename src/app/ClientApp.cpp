@@ -1,12 +1,10 @@
 #include "app/ClientApp.h"
 
+#include "app/StartUpSequence.h"
 #include "config/ExtraSettings.h"
-#include "config/StartupShortcut.h"
 #include "core/Events.h"
 #include "core/Language.h"
-#include "core/RunTimeDisplay.h"
 #include "platform/ProcessState.h"
-#include "web/DeviceSerial.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -197,49 +195,10 @@ QString ClientApp::VersionText() {
 }
 
 void ClientApp::StartUp() {
-    presenter_.view().moveToTopLeft();
-    state_.LogStarted = 0;
-    state_.LinkLogged = 0;
-    presenter_.view().setWindowCaption(parts_.safety->caption(WindowCaption()));
-    // Sent with the usage report at the end; never stops start-up (no adapter gives "5").
-    const DeviceSerial deviceSerial = ComputeDeviceSerial(*services_.networkInterfaces);
-    const QString versionText = VersionText();
-    state_.Language = env_.language;
-    state_.TimeoutUnits = 0;
-    config_.LoadConfig();
-    if (settings_.checkMinimize() == 1)
-        presenter_.view().minimize();
-    std::optional<event::Note> shortcutProblem;
-    bool autoRuns = false; // the autostart entry will start the program
-    if (!env_.executablePath.isEmpty() && services_.autostart) {
-        if (!env_.noAutostart)
-            shortcutProblem = CreateStartupShortcut(*services_.autostart, env_.executablePath);
-        // The entry as it stands decides the label: one left out, disabled by the user or not
-        // written does not start the program.
-        autoRuns = StartupShortcutStartsProgram(*services_.autostart, env_.executablePath);
-    }
-    presenter_.showStartUpTexts(autoRuns);
-    state_.LastBootText = RunTimeDisplay::LastBootText(state_.Language, clock_());
-    runLog_.Write(event::Note{event::LineId::SystemStartup, {}});
-    parts_.safety->Start(); // the previous run's line, then the start record
-    // What the steps before the first log line could not do or had to say, in their order.
-    if (const std::optional<event::Note> note = deviceSerial.LogEvent())
-        runLog_.Write(*note);
-    for (const event::Event& event : std::exchange(startUpLines_, {}))
-        runLog_.Write(event);
-    if (shortcutProblem)
-        runLog_.Write(*shortcutProblem);
-    // The service says at once when it cannot watch the window it is asked to.
-    windowsWatched();
-    RefreshStatus();
-    state_.State = StateNormal;
-    // A default save that failed leaves Save to try again.
-    settings_.setSaveEnabled(config_.startUpSaveFailed());
-    if (!env_.vendorHost.isEmpty() && !env_.noReport)
-        StartVendorPages(parts_.web, state_, env_.vendorHost)
-            .SendUsageReport(deviceSerial.sn, env_.computerName, versionText);
-    // The link search runs from load until the board is found.
-    timer1_.start();
+    RunStartUp(StartUpSteps{env_, state_, settings_, config_, runLog_, presenter_, services_,
+                            parts_, startUpLines_, WindowCaption(), VersionText(), clock_,
+                            [this] { return windowsWatched(); }, [this] { RefreshStatus(); },
+                            timer1_});
 }
 
 void ClientApp::ShutDown() {
