@@ -4,7 +4,6 @@
 #include "config/ExtraSettings.h"
 #include "core/Events.h"
 #include "core/Language.h"
-#include "platform/ProcessState.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -39,14 +38,14 @@ ClientApp::ClientApp(Environment env, ClientServices services, Clock clock, QObj
         if (const auto* fed = std::get_if<event::FeedSent>(&event))
             lastFeed_ = fed->at;
     });
-    timer1_.setInterval(kTimer1Interval);
-    timer2_.setInterval(kTimer2Interval);
+    timer1_.setInterval(kSearchInterval);
+    timer2_.setInterval(kSupervisionInterval);
     // Its tick stamps the feed's gate: a coarse timer may fire up to 5 % late.
     timer2_.setTimerType(Qt::PreciseTimer);
-    timer3_.setInterval(kTimer3Interval);
-    connect(&timer1_, &QTimer::timeout, this, &ClientApp::Timer1Tick);
-    connect(&timer2_, &QTimer::timeout, this, &ClientApp::Timer2Tick);
-    connect(&timer3_, &QTimer::timeout, this, &ClientApp::Timer3Tick);
+    timer3_.setInterval(kCaptureInterval);
+    connect(&timer1_, &QTimer::timeout, this, &ClientApp::SearchTick);
+    connect(&timer2_, &QTimer::timeout, this, &ClientApp::SupervisionSecond);
+    connect(&timer3_, &QTimer::timeout, this, &ClientApp::CaptureTick);
     // Save writes on the writes' thread; what it met comes back to this one.
     config_.setWriter([this](std::function<bool(QString*)> write,
                              std::function<void(bool, const QString&)> done) {
@@ -119,7 +118,6 @@ void ClientApp::buildParts() {
         [this](const QString& text, bool alarm) { presenter_.showStatus(text, alarm); }, services_,
         *io_);
 
-    EndProgram = [] { platform::EndProcessNow(0); };
     parts_.checks = BuildChecks(
         state_, runLog_, services_,
         CheckWiring{
@@ -129,7 +127,7 @@ void ClientApp::buildParts() {
             [this] { presenter_.refresh(); },
             [this] {
                 if (parts_.safety->scheduleEnds()) // not while a dry run, budget or reboot keeps it
-                    EndProgram();
+                    services_.endProgram();
             },
         });
     parts_.titleCapture =
@@ -162,24 +160,36 @@ void ClientApp::RequestRestart(const event::ResetReason& reason) {
     parts_.safety->RestartAsked(reason);
 }
 
-void ClientApp::CommandTestAppClick() {
+void ClientApp::TestApp() {
     parts_.checks.appCheck->RunNow();
 }
 
-void ClientApp::CommandTestLinkClick() {
+void ClientApp::TestHost() {
     parts_.checks.hostCheck->RunNow();
 }
 
-void ClientApp::CommandVideoCardListClick() {
+void ClientApp::ListVideoCards() {
     parts_.checks.videoWatch->GetGraphicsCardList();
 }
 
-void ClientApp::CommandAutoGetClick() {
+void ClientApp::CaptureTitle() {
     parts_.titleCapture->AutoGetClick();
 }
 
-void ClientApp::Command1Click() {
+void ClientApp::ResetNow() {
     parts_.safety->ResetNow();
+}
+
+void ClientApp::Save() {
+    config_.SaveConfig();
+}
+
+void ClientApp::ClearLog() {
+    runLog_.Clear();
+}
+
+void ClientApp::Log(const event::Event& event) {
+    runLog_.Write(event);
 }
 
 void ClientApp::setView(ClientView& view) {
@@ -213,7 +223,7 @@ void ClientApp::ShutDown() {
     parts_.link.search->ShutDown(); // the port and the HID handle
 }
 
-void ClientApp::ReloadConfig() {
+void ClientApp::ReloadSettings() {
     runLog_.Write(event::Note{event::LineId::SettingsReadAgain, {}});
     config_.LoadConfig(ConfigFile::Load::Reload);
     // brindlecove.ini as a whole, on top of what runs.
@@ -231,7 +241,7 @@ bool ClientApp::windowsWatched() {
     return false;
 }
 
-void ClientApp::Label2Click() {
+void ClientApp::StartUpdateDownload() {
     parts_.web.updateDownload->Start();
 }
 
@@ -240,15 +250,15 @@ void ClientApp::RefreshStatus() {
     presenter_.refresh();
 }
 
-void ClientApp::Timer1Tick() {
+void ClientApp::SearchTick() {
     parts_.link.search->Timer1Tick();
 }
 
-void ClientApp::TMRCommTick() {
+void ClientApp::FeedNow() {
     parts_.link.search->TMRCommTick();
 }
 
-void ClientApp::Timer2Tick() {
+void ClientApp::SupervisionSecond() {
     // The core's loop has answered: the feed goes on for the gate from now.
     parts_.link.feed->Heartbeat();
     parts_.link.search->TakeFeedByte();
@@ -258,7 +268,7 @@ void ClientApp::Timer2Tick() {
     parts_.safety->Tick();
 }
 
-void ClientApp::Timer3Tick() {
+void ClientApp::CaptureTick() {
     parts_.titleCapture->Timer3Tick();
 }
 

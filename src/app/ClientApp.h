@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/ClientCommands.h"
 #include "app/ClientParts.h"
 #include "app/ClientPresenter.h"
 #include "app/ClientServices.h"
@@ -29,61 +30,56 @@
 #include <vector>
 
 // The client without its widgets: the state, the settings, the run log, the four timers and the
-// modules, composed in the order of start-up and shutdown. Gets the machine through
-// ClientServices and reaches its face only through ClientView, so tests drive it headless.
-class ClientApp : public QObject {
+// parts, composed in the order of start-up and shutdown. Gets the machine through ClientServices
+// and reaches its face only through ClientView, so tests drive it headless; the faces reach it
+// through ClientCommands.
+class ClientApp : public QObject, public ClientCommands {
     Q_OBJECT
 
 public:
     using Clock = std::function<QDateTime()>;
 
-    static constexpr int kTimer1Interval = 50;
-    static constexpr int kTimer2Interval = 1000;
-    static constexpr int kTimer3Interval = 100;
+    static constexpr int kSearchInterval = 50;        // Timer1
+    static constexpr int kSupervisionInterval = 1000; // Timer2
+    static constexpr int kCaptureInterval = 100;      // Timer3
 
     ClientApp(
         Environment env, ClientServices services,
         Clock clock = [] { return QDateTime::currentDateTime(); }, QObject* parent = nullptr);
     ~ClientApp() override;
 
-    // The window registers itself before StartUp; until then log lines go to a memory box.
-    void setView(ClientView& view);
+    // ClientCommands
+    QObject& receiver() override { return *this; }
+    void setView(ClientView& view) override;
+    SettingsControls& settings() override { return settings_; }
+    void StartUp() override;
+    void ShutDown() override;
+    // Writes neither file; what cannot be read keeps its running value.
+    void ReloadSettings() override; // ReloadConfig
+    void ResetNow() override;       // Command1Click
+    void Save() override;
+    void ClearLog() override;
+    void TestApp() override;             // CommandTestAppClick
+    void TestHost() override;            // CommandTestLinkClick
+    void ListVideoCards() override;      // CommandVideoCardListClick
+    void CaptureTitle() override;        // CommandAutoGetClick
+    void StartUpdateDownload() override; // Label2Click
+    void Log(const event::Event& event) override;
 
-    // A click on the status line Label2: the update download.
-    void Label2Click();
-
-    // The window's load: every start-up step in its order.
-    void StartUp();
-    // Reads config.inf and brindlecove.ini again and applies them (the service's SIGHUP). Writes
-    // neither; what cannot be read keeps its running value.
-    void ReloadConfig();
-    // The window's unload: closes what the link holds open. Runs once; sends and logs nothing.
-    void ShutDown();
     // The video card watch, then what changed on the view: the run-time labels when their text
     // changes, the language table when the language does.
     void RefreshStatus();
 
     // The timers only call these.
-    void Timer1Tick();  // link search
-    void TMRCommTick(); // one feed now, on the core's thread (the feed's own thread feeds)
-    void Timer2Tick();  // supervision tick
-    void Timer3Tick();  // title capture
+    void SearchTick();        // Timer1Tick: one step of the link search
+    void FeedNow();           // TMRCommTick: one feed on the core's thread (the feed's own feeds)
+    void SupervisionSecond(); // Timer2Tick: the core's second, the checks' schedule in it
+    void CaptureTick();       // Timer3Tick: the title capture
 
-    // The Reset now button Command1: logs the manual restart, then sends the reset command.
-    void Command1Click();
-
-    // The one way a failed check asks the board to restart the PC, with its reason.
+    // The one way a failed check or the scheduled day asks the board to restart the PC.
     void RequestRestart(const event::ResetReason& reason);
-    // Ends the program at once, without the shutdown: the scheduled restart. Tests replace it.
-    std::function<void()> EndProgram;
-    // The Test buttons, the video card list and AutoGet.
-    void CommandTestAppClick();
-    void CommandTestLinkClick();
-    void CommandVideoCardListClick();
-    void CommandAutoGetClick();
 
     MonitorState& state() { return state_; }
-    SettingsControls& settings() { return settings_; }
     RunLog& runLog() { return runLog_; }
     // The writes' own thread: the run log and the reset history.
     IoWorker& io() { return *io_; }
@@ -93,11 +89,11 @@ public:
     // The parts built once: the link, the restart gate, the checks, the title capture, the web.
     ClientParts& parts() { return parts_; }
 
-    QTimer& timer1() { return timer1_; }
-    // The feed's own thread runs while a board is linked; Timer2 stamps its gate.
+    QTimer& searchTimer() { return timer1_; } // Timer1
+    // The feed's own thread runs while a board is linked; the supervision's second stamps its gate.
     bool feeding() const;
-    QTimer& timer2() { return timer2_; }
-    QTimer& timer3() { return timer3_; }
+    QTimer& supervisionTimer() { return timer2_; } // Timer2
+    QTimer& captureTimer() { return timer3_; }     // Timer3
 
     static QString WindowCaption();
     static QString VersionText();
