@@ -86,8 +86,8 @@ int main(int argc, char** argv) {
     ClientServices services = LinuxClientServices(env);
     services.windows = std::make_unique<platform::XcbWindowService>(display);
     services.resolver = std::make_unique<StalledResolver>();
+    services.endProgram = [] {};
     ClientApp app(env, std::move(services));
-    app.EndProgram = [] {};
 
     // The board: answers the probe, time-stamps every other byte.
     QElapsedTimer clock;
@@ -117,7 +117,7 @@ int main(int argc, char** argv) {
     qint64 linkedAt = -1;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (linkedAt < 0 && app.timer2().isActive()) {
+        if (linkedAt < 0 && app.supervisionTimer().isActive()) {
             linkedAt = clock.elapsed();
             // Host check on the 6th tick from here, application check on the 11th.
             app.state().RunSeconds = 44;

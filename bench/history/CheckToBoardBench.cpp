@@ -66,12 +66,13 @@ int main(int argc, char** argv) {
     // Each run a minute later, so that the gate writes every run's record instead of taking it for
     // the same failure again.
     qint64 shift = 0;
-    ClientApp app(env, LinuxClientServices(env),
+    ClientServices services = LinuxClientServices(env);
+    services.endProgram = [] {};
+    ClientApp app(env, std::move(services),
                   [&shift] { return QDateTime::currentDateTime().addSecs(shift); });
-    app.EndProgram = [] {};
     app.StartUp();
     for (int tick = 0; tick < 400 && !app.feeding(); ++tick) {
-        app.Timer1Tick();
+        app.SearchTick();
         unsigned char bytes[64];
         const ssize_t n = ::read(board.master(), bytes, sizeof bytes);
         if (n > 0 && bytes[n - 1] == 0x80) {
@@ -86,8 +87,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     // The measure alone: no feed or tick in between (no event loop runs from here).
-    app.timer2().stop();
-    app.feedThread().Stop();
+    app.supervisionTimer().stop();
+    app.parts().link.feed->Stop();
 
     QElapsedTimer clock;
     std::vector<double> bare;
@@ -95,7 +96,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < runs; ++i) {
         shift += 60;
         clock.start();
-        app.link().SendResetCommand();
+        app.parts().link.search->SendResetCommand();
         if (!ReadUntilReset(board.master()))
             return std::fprintf(stderr, "no reset byte without the gate\n"), 1;
         bare.push_back(clock.nsecsElapsed() / 1e6);

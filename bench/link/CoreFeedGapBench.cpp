@@ -33,8 +33,9 @@ int main(int argc, char** argv) {
     env.serialPorts = board.linkPath();
     env.sysfsRoot = home.filePath(QStringLiteral("sys"));
     env.devfsRoot = home.filePath(QStringLiteral("dev"));
-    ClientApp app(env, LinuxClientServices(env));
-    app.EndProgram = [] {};
+    ClientServices services = LinuxClientServices(env);
+    services.endProgram = [] {};
+    ClientApp app(env, std::move(services));
     app.StartUp();
 
     QTimer watch;

@@ -10,11 +10,13 @@
 #include "platform/HidrawBus.h"
 #include "platform/HostResolver.h"
 #include "platform/NetworkInterfaces.h"
+#include "platform/ProcessState.h"
 #include "platform/SerialLine.h"
 #include "platform/VideoControllers.h"
 #include "platform/WindowService.h"
 #include "web/BrowserView.h"
 
+#include <functional>
 #include <memory>
 
 // What the client reaches of the machine, each behind its interface. Each program's main builds
@@ -47,4 +49,6 @@ struct ClientServices {
     // The window's web view, WebBrowser1. Without one the usage report and the advertisement
     // page are fetched without a screen.
     BrowserView* browser = nullptr;
+    // Ends the program at once, without the shutdown: the scheduled restart. Tests count it.
+    std::function<void()> endProgram = [] { platform::EndProcessNow(0); };
 };

@@ -21,6 +21,9 @@ QString RangeAndDefault(const SettingRow& row) {
         text = row.max > 0 ? QStringLiteral("a text of at most %1 characters").arg(row.max)
                            : QStringLiteral("a text");
         break;
+    case ValueKind::Choice:
+        text = QString::fromLatin1(row.choices).replace(u'|', QStringLiteral(" or "));
+        break;
     }
     text += QStringLiteral(", default ") + DefaultShown(row);
     if (row.defaultNote)

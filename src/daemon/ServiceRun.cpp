@@ -1,29 +1,30 @@
 #include "daemon/ServiceRun.h"
 
-#include "app/ClientApp.h"
+#include "app/ClientCommands.h"
 #include "core/Events.h"
 #include "platform/ReloadSignal.h"
 #include "platform/ServiceManager.h"
 
 #include <algorithm>
 
-ServiceRun::ServiceRun(ClientApp& app, platform::ServiceManager& manager,
-                       platform::ReloadSignal& reload, QObject* parent)
-    : QObject(parent), app_(app), manager_(manager) {
+ServiceRun::ServiceRun(ClientCommands& client, const QTimer& supervisionTimer,
+                       platform::ServiceManager& manager, platform::ReloadSignal& reload,
+                       QObject* parent)
+    : QObject(parent), client_(client), manager_(manager) {
     connect(&pulse_, &QTimer::timeout, this, &ServiceRun::PulseTick);
     // From the link on, the supervision tick runs every second until the end: the pulse goes
     // right after a tick, in the same wakeup as the tick and the feed, instead of a timer of its
     // own.
-    connect(&app_.timer2(), &QTimer::timeout, this, [this] {
+    connect(&supervisionTimer, &QTimer::timeout, this, [this] {
         pulse_.stop();
         if (pulsing_ && ++ticksSincePulse_ >= pulseEveryTicks_)
             PulseTick();
     });
-    reload.setHandler([this] { app_.ReloadConfig(); });
+    reload.setHandler([this] { client_.ReloadSettings(); });
 }
 
 void ServiceRun::Start() {
-    app_.StartUp();
+    client_.StartUp();
     started_ = true;
     check(manager_.Ready());
     readWatchdogTimeout();
@@ -38,7 +39,7 @@ void ServiceRun::readWatchdogTimeout() {
     microseconds timeout{0};
     const QString problem = manager_.WatchdogTimeout(timeout);
     if (!problem.isEmpty()) {
-        app_.runLog().Write(event::Note{event::LineId::ServiceWatchdogUnread, {problem}});
+        client_.Log(event::Note{event::LineId::ServiceWatchdogUnread, {problem}});
         // The manager may keep one all the same: pulse as if it did, every second.
         timeout = 2 * kPulseInterval;
     }
@@ -64,5 +65,5 @@ void ServiceRun::check(const QString& problem) {
     // Before start-up the log has no language yet; the problem comes back with the next message.
     if (problem.isEmpty() || !started_ || !managerProblem_.First())
         return;
-    app_.runLog().Write(event::Note{event::LineId::ServiceManagerUnreachable, {problem}});
+    client_.Log(event::Note{event::LineId::ServiceManagerUnreachable, {problem}});
 }

@@ -7,7 +7,7 @@
 
 #include <chrono>
 
-class ClientApp;
+class ClientCommands;
 namespace platform {
 class ReloadSignal;
 class ServiceManager;
@@ -23,7 +23,9 @@ public:
     // The pulse when the manager's watchdog timeout cannot be read: it may still keep one.
     static constexpr std::chrono::milliseconds kPulseInterval{1000};
 
-    ServiceRun(ClientApp& app, platform::ServiceManager& manager, platform::ReloadSignal& reload,
+    // supervisionTimer: the client's second (Timer2), which the pulse follows.
+    ServiceRun(ClientCommands& client, const QTimer& supervisionTimer,
+               platform::ServiceManager& manager, platform::ReloadSignal& reload,
                QObject* parent = nullptr);
 
     // Start-up of the client, then READY=1 and the first pulse.
@@ -41,7 +43,7 @@ private:
     // How often the manager wants WATCHDOG=1, read once at the start.
     void readWatchdogTimeout();
 
-    ClientApp& app_;
+    ClientCommands& client_;
     platform::ServiceManager& manager_;
     QTimer pulse_;
     bool pulsing_ = false;

@@ -97,7 +97,7 @@ int main(int argc, char** argv) {
     // the feed nor the run log's and the history's writes. Made before the client, gone after it.
     IoWorker journal;
     ClientApp app(env, LinuxClientServices(env));
-    ServiceRun run(app, manager, hangup);
+    ServiceRun run(app, app.supervisionTimer(), manager, hangup);
     ServiceView view(
         [&journal, &app](const QByteArray& bytes) {
             // Said once the reader has taken what waited: a full queue drops, never waits.

@@ -1,6 +1,7 @@
 #include "ui/FrmSerial.h"
 
-#include "app/ClientApp.h"
+#include "app/ClientCommands.h"
+#include "config/SettingsControls.h"
 #include "ui/SettingsBinding.h"
 
 #include <QCheckBox>
@@ -91,11 +92,11 @@ QIcon ProgramIcon() {
 
 } // namespace
 
-FrmSerial::FrmSerial(ClientApp& app, QWidget* parent)
+FrmSerial::FrmSerial(ClientCommands& client, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint),
-      app_(app) {
+      client_(client) {
     setObjectName(QStringLiteral("frmSerial"));
     setFont(CjkFont(9));
     setWindowIcon(ProgramIcon());
@@ -103,8 +104,9 @@ FrmSerial::FrmSerial(ClientApp& app, QWidget* parent)
     buildControls();
     logBox_ = std::make_unique<TextLogBox>(*textLog_);
     bindSettings();
-    connect(this, &FrmSerial::statusLineClicked, &app_, [&app = app_] { app.Label2Click(); });
-    app_.setView(*this);
+    connect(this, &FrmSerial::statusLineClicked, &client_.receiver(),
+            [&client = client_] { client.StartUpdateDownload(); });
+    client_.setView(*this);
 }
 
 FrmSerial::~FrmSerial() = default;
@@ -188,23 +190,22 @@ void FrmSerial::buildControls() {
     commandSave_->setEnabled(false);
 
     // Queued when the core runs on a thread of its own (the window program); at once otherwise.
-    connect(command4_, &QPushButton::clicked, &app_, [&app = app_] { app.runLog().Clear(); });
-    connect(command1_, &QPushButton::clicked, &app_, [&app = app_] { app.Command1Click(); });
-    connect(commandSave_, &QPushButton::clicked, &app_,
-            [&app = app_] { app.config().SaveConfig(); });
-    connect(commandTestApp_, &QPushButton::clicked, &app_,
-            [&app = app_] { app.CommandTestAppClick(); });
-    connect(commandTestLink_, &QPushButton::clicked, &app_,
-            [&app = app_] { app.CommandTestLinkClick(); });
-    connect(commandVideoCardList_, &QPushButton::clicked, &app_,
-            [&app = app_] { app.CommandVideoCardListClick(); });
-    connect(commandAutoGet_, &QPushButton::clicked, &app_,
-            [&app = app_] { app.CommandAutoGetClick(); });
+    const auto onClick = [this](QPushButton* button, void (ClientCommands::*command)()) {
+        connect(button, &QPushButton::clicked, &client_.receiver(),
+                [&client = client_, command] { (client.*command)(); });
+    };
+    onClick(command4_, &ClientCommands::ClearLog);
+    onClick(command1_, &ClientCommands::ResetNow);
+    onClick(commandSave_, &ClientCommands::Save);
+    onClick(commandTestApp_, &ClientCommands::TestApp);
+    onClick(commandTestLink_, &ClientCommands::TestHost);
+    onClick(commandVideoCardList_, &ClientCommands::ListVideoCards);
+    onClick(commandAutoGet_, &ClientCommands::CaptureTitle);
 }
 
 void FrmSerial::bindSettings() {
     // A child of the window: gone with it, and its connections to the core with it.
-    new SettingsBinding(app_.settings(),
+    new SettingsBinding(client_.settings(),
                         SettingsWidgets{hscrollTmout_, textTmout_, hscrollTimedRst_, textTimedRst_,
                                         textHttpName_, textAppname_, checkVideoCard_,
                                         checkMinimize_, commandSave_, commandAutoGet_},
@@ -321,7 +322,7 @@ void FrmSerial::showEvent(QShowEvent* event) {
 
 void FrmSerial::closeEvent(QCloseEvent* event) {
     // At once when the core shares the window's thread, queued to the core's own otherwise.
-    QMetaObject::invokeMethod(&app_, [&app = app_] { app.ShutDown(); });
+    QMetaObject::invokeMethod(&client_.receiver(), [&client = client_] { client.ShutDown(); });
     event->accept();
 }
 

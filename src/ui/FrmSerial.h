@@ -10,7 +10,7 @@
 
 #include <memory>
 
-class ClientApp;
+class ClientCommands;
 class QCheckBox;
 class QGroupBox;
 class QLabel;
@@ -19,7 +19,8 @@ class QPlainTextEdit;
 class QPushButton;
 class QScrollBar;
 
-// The main window: every control at its place, bound to the settings controls and to ClientApp.
+// The main window: every control at its place, bound to the settings controls and to the
+// client's commands.
 // It holds no rules of its own.
 class FrmSerial : public QWidget, public ClientView {
     Q_OBJECT
@@ -29,7 +30,8 @@ public:
     static constexpr int kClientWidth = 411;
     static constexpr int kClientHeight = 529;
 
-    explicit FrmSerial(ClientApp& app, QWidget* parent = nullptr);
+    // Registers itself as the client's view.
+    explicit FrmSerial(ClientCommands& client, QWidget* parent = nullptr);
     ~FrmSerial() override;
 
     // ClientView
@@ -72,7 +74,7 @@ private:
     // The whole window, frame included, at the top left of the work area.
     void placeAtTopLeft();
 
-    ClientApp& app_;
+    ClientCommands& client_;
     QLabel* label2_ = nullptr;
     QPushButton* command1_ = nullptr;
     QGroupBox* frameConfig_ = nullptr;

@@ -114,7 +114,7 @@ TEST_F(FeedGate, AHungCoreStopsTheFeedWithinTheGateSoTheBoardResetsThePc) {
     release->set_value();
     EXPECT_GE(untilGate.size(), 2u) << "the feed went on while the core could still be busy";
     EXPECT_TRUE(after.empty()) << "a feed " << after.front() << " s after the core stopped";
-    EXPECT_GE(app->feedThread().HeldBack(), 3);
+    EXPECT_GE(app->parts().link.feed->HeldBack(), 3);
     // The core answers again: its next tick opens the gate.
     EXPECT_FALSE(feedsWithin(3000ms, held).empty());
 }

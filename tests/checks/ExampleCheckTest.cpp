@@ -56,7 +56,8 @@ TEST_F(ExampleCheck, ListedInTheProgramItFailsOnItsOwnSecondAndItsResetCarriesIt
     StartLinked();
     const QString beat = home.file(QStringLiteral("miner.beat"));
     home.write(QStringLiteral("miner.beat"), "alive\n");
-    app->checks().Add(std::make_unique<HeartbeatFileCheck>(app->state(), app->runLog(), beat));
+    app->parts().checks.list->Add(
+        std::make_unique<HeartbeatFileCheck>(app->state(), app->runLog(), beat));
 
     TickAt(20);
     EXPECT_FALSE(ResetArrives(std::chrono::milliseconds(300))) << "the file is there";

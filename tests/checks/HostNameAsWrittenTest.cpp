@@ -19,7 +19,7 @@ TEST_F(HostNameAsWritten, BlanksAroundTheNameNeverReachTheLookup) {
     StartLinked();
     for (int round = 0; round < 2; ++round) {
         bool done = false;
-        app->hostCheck().CheckLink(0, [&done] { done = true; });
+        app->parts().checks.hostCheck->CheckLink(0, [&done] { done = true; });
         ASSERT_TRUE(WaitUntil([&done] { return done; }, 20s));
     }
     EXPECT_EQ(app->state().LinkFailCount, 0);

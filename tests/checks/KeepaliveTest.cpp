@@ -102,7 +102,7 @@ TEST(KeepaliveRun, RestartAskedIsHeldBack) {
     client.mode = RunMode::Keepalive;
     client.Make();
     client.StartLinked();
-    client.app->Command1Click();
+    client.app->ResetNow();
     client.app->RequestRestart(
         {event::ResetAsk::Check, QStringLiteral("x"), QStringLiteral("why")});
     EXPECT_FALSE(client.ResetArrives(std::chrono::milliseconds(1500)));

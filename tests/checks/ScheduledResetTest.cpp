@@ -136,7 +136,7 @@ TEST_F(ScheduledReset, HungWindowByTheTestButtonLogsWithoutAReset) {
     miner->Hang();
     const QString failureLine =
         title + QStringLiteral(".exe is stopped!Restart the system automatically later!");
-    app->CommandTestAppClick();
+    app->TestApp();
     ASSERT_TRUE(WaitUntil([&] { return runLog().contains(failureLine); }));
     EXPECT_EQ(app->state().State, StateAppStopped);
     EXPECT_FALSE(ResetArrives(std::chrono::milliseconds(500)));

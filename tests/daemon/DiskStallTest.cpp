@@ -66,7 +66,7 @@ struct DiskStall : ::testing::Test {
 TEST_F(DiskStall, AHungDiskStillLetsTheResetByteOutAndTheLogSaysWhatIsNotOnIt) {
     Make();
     files->hang(); // and never comes back while the byte is awaited
-    app->Command1Click();
+    app->ResetNow();
     EXPECT_TRUE(board.receive(1, 10000).contains(kResetByte));
     EXPECT_TRUE(files->holding()) << "the byte waited for the disk";
     EXPECT_TRUE(box().contains(QStringLiteral("Not yet on the disk, no longer waited for: ")))
@@ -88,7 +88,7 @@ TEST_F(DiskStall, TheRecordTheSyncAndTheLogSyncComeBeforeTheByte) {
             }
         }
     });
-    app->Command1Click();
+    app->ResetNow();
     ASSERT_TRUE(WaitUntil([&] { return calls.calls().contains(QStringLiteral("byte")); }));
     done = true;
     witness.join();
@@ -116,7 +116,7 @@ TEST_F(DiskStall, AStalledRunLogWriteDoesNotStopTheFeed) {
     files->hang(QStringLiteral("RunLog.txt"));
     for (int tick = 0; tick < 3; ++tick) {
         app->runLog().WriteLog(QStringLiteral("line %1").arg(tick));
-        app->TMRCommTick();
+        app->FeedNow();
         const QByteArray got = board.receive(1, 2000);
         ASSERT_FALSE(got.isEmpty()) << "no feed at tick " << tick;
         EXPECT_TRUE(protocol::IsFeedByte(static_cast<std::uint8_t>(got.back())));
@@ -124,7 +124,7 @@ TEST_F(DiskStall, AStalledRunLogWriteDoesNotStopTheFeed) {
     EXPECT_TRUE(files->holding());
     for (std::size_t line = 0; line < IoWorker::kQueueLimit + 10; ++line)
         app->runLog().WriteLog(QStringLiteral("flood"));
-    app->TMRCommTick();
+    app->FeedNow();
     EXPECT_FALSE(board.receive(1, 2000).isEmpty()) << "no feed behind a full queue";
 
     files->release();

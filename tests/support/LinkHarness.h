@@ -3,10 +3,7 @@
 #include "core/LogBox.h"
 #include "core/MonitorState.h"
 #include "core/RunLog.h"
-#include "link/HidTransport.h"
-#include "link/LinkSearch.h"
-#include "link/SerialPort.h"
-#include "link/SerialTransport.h"
+#include "link/LinkParts.h"
 #include "platform/linux/LinuxHidrawBus.h"
 #include "platform/linux/PosixSerialLine.h"
 #include "support/TempHome.h"
@@ -15,8 +12,9 @@
 
 #include <memory>
 
-// The whole link as the program builds it, over a temporary program folder, a temporary hidraw
-// tree (<home>/sys, <home>/dev) and the serial devices a test names.
+// The whole link as the program builds it (BuildLink, without the feed's thread), over a temporary
+// program folder, a temporary hidraw tree (<home>/sys, <home>/dev) and the serial devices a test
+// names.
 class LinkHarness {
 public:
     explicit LinkHarness(const QStringList& serialDevices, platform::HidrawBus* bus = nullptr);
@@ -32,10 +30,12 @@ public:
     std::unique_ptr<RunLog> log;
     platform::PosixSerialLine line;
     std::unique_ptr<platform::LinuxHidrawBus> realBus;
-    std::unique_ptr<SerialPort> serial;
-    std::unique_ptr<HidTransport> hid;
-    std::unique_ptr<SerialTransport> serialTransport;
-    std::unique_ptr<LinkSearch> link;
+    LinkParts parts;
+    // The parts by name.
+    SerialPort* serial = nullptr;
+    HidTransport* hid = nullptr;
+    SerialTransport* serialTransport = nullptr;
+    LinkSearch* link = nullptr;
     QStringList messageBoxes;
     QStringList statuses;
     int found = 0;

@@ -11,11 +11,11 @@ inline void StartLinked(ClientApp& app, PtyBoard& board) {
     ASSERT_TRUE(board.plug());
     app.StartUp();
     for (int tick = 0; tick < 40 && !app.feeding(); ++tick) {
-        app.Timer1Tick();
-        if (!app.feeding() && app.serialPort().PortHandle() == board.linkPath()) {
+        app.SearchTick();
+        if (!app.feeding() && app.parts().link.serialPort->PortHandle() == board.linkPath()) {
             ASSERT_TRUE(board.answerProbe(0x01, 0x05));
         }
     }
-    ASSERT_TRUE(app.timer2().isActive());
+    ASSERT_TRUE(app.supervisionTimer().isActive());
     board.drain();
 }

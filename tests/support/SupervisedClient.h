@@ -39,22 +39,23 @@ struct SupervisedClient {
         const QByteArray own = qgetenv("DISPLAY");
         if (!display.isEmpty())
             qputenv("DISPLAY", display);
-        app = std::make_unique<ClientApp>(env, LinuxClientServices(env));
+        ClientServices services = LinuxClientServices(env);
+        services.endProgram = [this] { ++ended; };
+        app = std::make_unique<ClientApp>(env, std::move(services));
         own.isNull() ? qunsetenv("DISPLAY") : qputenv("DISPLAY", own);
-        app->EndProgram = [this] { ++ended; };
     }
 
     // Linked, with the feed and the tick left to the test: only resets come down the line.
     void StartLinked() {
         ::StartLinked(*app, board);
-        app->feedThread().Stop();
-        app->timer2().stop();
+        app->parts().link.feed->Stop();
+        app->supervisionTimer().stop();
     }
 
     // Ticks Timer2 once with RunSeconds becoming `second`.
     void TickAt(std::int32_t second) {
         app->state().RunSeconds = second - 1;
-        app->Timer2Tick();
+        app->SupervisionSecond();
     }
 
     // Whether the reset byte reaches the board within `limit`, the event loop running meanwhile.

@@ -93,6 +93,23 @@ TEST_F(DisplayRefresh, ANewRunningTimeSetsThatLabelOnly) {
     EXPECT_EQ(view.lastBootTexts, 0);
 }
 
+// Seconds without a face show nothing anywhere: the face that registers afterwards gets the
+// refreshed rows and both time labels at its first second, as if nothing had been shown before.
+TEST_F(DisplayRefresh, AViewRegisteredAfterSecondsWithoutOneGetsEverythingAtItsFirstSecond) {
+    app->StartUp();
+    for (int second = 1; second <= 3; ++second) {
+        app->state().RunSeconds = second;
+        app->RefreshStatus();
+    }
+    CountingView view;
+    app->setView(view);
+    app->RefreshStatus();
+    EXPECT_EQ(view.languageTexts, RefreshedRows());
+    EXPECT_EQ(view.lastBootTexts, 1);
+    EXPECT_EQ(view.runTimeTexts, 1);
+    EXPECT_EQ(view.runTime, QStringLiteral("累计运行时间：0小时0分3秒"));
+}
+
 // A window minimised from the start gets no time labels; the first second it is seen again
 // brings both, with the time of that second.
 TEST_F(DisplayRefresh, AWindowOutOfSightGetsTheTimeLabelsTheSecondItIsSeenAgain) {

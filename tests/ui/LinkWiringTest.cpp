@@ -67,11 +67,11 @@ TEST_F(LinkWiringFixture, TheLastFeedIsTheLastTheBoardTook) {
     EXPECT_GE(*app->lastFeed(), before);
     EXPECT_LE(*app->lastFeed(), linked) << "the feed that went out with the link";
 
-    app->TMRCommTick();
+    app->FeedNow();
     const auto fed = *app->lastFeed();
     EXPECT_GE(fed, linked);
     board.unplug();
-    app->TMRCommTick();
+    app->FeedNow();
     EXPECT_EQ(*app->lastFeed(), fed) << "a feed the board did not take is none";
 }
 
@@ -80,21 +80,21 @@ TEST_F(LinkWiringFixture, SerialBoardSwitchesTheTimersAndTakesTheResetButton) {
     auto app = makeApp();
     FrmSerial window(*app);
     app->StartUp();
-    ASSERT_TRUE(app->timer1().isActive());
+    ASSERT_TRUE(app->searchTimer().isActive());
 
     for (int tick = 0; tick < 40 && !app->feeding(); ++tick) { // COM0 comes last
-        app->Timer1Tick();
-        if (!app->feeding() && app->serialPort().PortHandle() == board.linkPath()) {
+        app->SearchTick();
+        if (!app->feeding() && app->parts().link.serialPort->PortHandle() == board.linkPath()) {
             ASSERT_TRUE(board.answerProbe(0x01, 0x05));
         }
     }
-    EXPECT_FALSE(app->timer1().isActive());
+    EXPECT_FALSE(app->searchTimer().isActive());
     EXPECT_TRUE(app->feeding());
-    EXPECT_TRUE(app->timer2().isActive());
+    EXPECT_TRUE(app->supervisionTimer().isActive());
     EXPECT_EQ(label2(window), QStringLiteral("看门狗已连接，端口0 , Ver: 3.0105"));
     EXPECT_EQ(board.drain(), QByteArray(1, char(0x12))) << "fed with the link";
 
-    app->TMRCommTick();
+    app->FeedNow();
     EXPECT_EQ(board.receive(1), QByteArray(1, char(0x12))) << "the default time-out, 180 s";
 
     window.findChild<QPushButton*>(QStringLiteral("Command1"))->click();
@@ -104,15 +104,15 @@ TEST_F(LinkWiringFixture, SerialBoardSwitchesTheTimersAndTakesTheResetButton) {
                     .endsWith(QStringLiteral("手动立刻重启!\n系统重启...\n")));
 
     board.unplug();
-    app->TMRCommTick();
-    EXPECT_TRUE(app->timer1().isActive());
+    app->FeedNow();
+    EXPECT_TRUE(app->searchTimer().isActive());
     EXPECT_FALSE(app->feeding());
-    EXPECT_TRUE(app->timer2().isActive()) << "supervision goes on while the search runs";
-    app->Timer1Tick();
+    EXPECT_TRUE(app->supervisionTimer().isActive()) << "supervision goes on while the search runs";
+    app->SearchTick();
     EXPECT_EQ(label2(window), QStringLiteral("正在查找看门狗..."));
 
     app->ShutDown();
-    EXPECT_TRUE(app->serialPort().PortHandle().isEmpty());
+    EXPECT_TRUE(app->parts().link.serialPort->PortHandle().isEmpty());
 }
 
 TEST_F(LinkWiringFixture, HidBoardUnderTheGivenRootsIsFoundOnTheFirstTick) {
@@ -122,12 +122,12 @@ TEST_F(LinkWiringFixture, HidBoardUnderTheGivenRootsIsFoundOnTheFirstTick) {
     const int boardEnds = OpenCount(hid.devicePath()); // the board's own reader and writer
     FrmSerial window(*app);
     app->StartUp();
-    app->Timer1Tick();
+    app->SearchTick();
     EXPECT_EQ(label2(window), QStringLiteral("看门狗已连接！"));
     EXPECT_TRUE(app->feeding());
     EXPECT_EQ(hid.receive(9), QByteArray("\x00\x12\x00\x00\x00\x00\x00\x00\x00", 9))
         << "fed with the link";
-    app->TMRCommTick();
+    app->FeedNow();
     EXPECT_EQ(hid.receive(9), QByteArray("\x00\x12\x00\x00\x00\x00\x00\x00\x00", 9));
     ASSERT_EQ(OpenCount(hid.devicePath()), boardEnds + 1);
     app->ShutDown();

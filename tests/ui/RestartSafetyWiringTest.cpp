@@ -109,8 +109,9 @@ struct RestartSafetyWiring : ::testing::Test {
         env.devfsRoot = home.file(QStringLiteral("dev"));
         env.procfsRoot = procfsRoot;
         env.extraOptions = options;
-        app = std::make_unique<ClientApp>(env, LinuxClientServices(env));
-        app->EndProgram = [this] { ++ended; };
+        ClientServices services = LinuxClientServices(env);
+        services.endProgram = [this] { ++ended; };
+        app = std::make_unique<ClientApp>(env, std::move(services));
         window = std::make_unique<FrmSerial>(*app);
         // The link writes this line right before the byte, in the same call: the history as it
         // stands then is what the board's reset would leave, whatever the thread timing.
@@ -197,26 +198,26 @@ INSTANTIATE_TEST_SUITE_P(
         ResetKindRow{"FailedAppCheck", nullptr,
                      [](RestartSafetyWiring& t) {
                          t.app->settings().setTextAppname(QStringLiteral("No such window here"));
-                         t.app->appCheck().AppCheck(0);
+                         t.app->parts().checks.appCheck->AppCheck(0);
                      },
                      ResetAsk::Check, "app-stopped", "application stopped: No such window here"},
         ResetKindRow{"UnreachableHost", nullptr,
                      [](RestartSafetyWiring& t) {
-                         t.FailHostTwice([&t] { t.app->hostCheck().CheckLink(0); });
+                         t.FailHostTwice([&t] { t.app->parts().checks.hostCheck->CheckLink(0); });
                      },
                      ResetAsk::Check, "host-unreachable", "cannot reach brindlecove-test.invalid"},
         ResetKindRow{"LostVideoCard",
                      [](RestartSafetyWiring& t) { t.app->settings().setCheckVideoCard(1); },
                      [](RestartSafetyWiring& t) {
                          t.pci.RemoveDevice(0x02);
-                         t.app->Timer2Tick();
+                         t.app->SupervisionSecond();
                      },
                      ResetAsk::Check, "card-lost", "a video card was lost, 1 left"},
         ResetKindRow{"Schedule", nullptr,
                      [](RestartSafetyWiring& t) {
                          t.app->state().TimedRestartDays = 2;
                          t.app->state().RunSeconds = 2 * 86400 - 1;
-                         t.app->Timer2Tick();
+                         t.app->SupervisionSecond();
                          EXPECT_EQ(t.ended, 1) << "the scheduled restart ends the program";
                      },
                      ResetAsk::Schedule, "schedule", "the timed restart every 2 days"},
@@ -237,7 +238,7 @@ TEST_F(RestartSafetyWiring, DryRunSaysAndRecordsTheResetSendsNoneAndFeedsOn) {
     EXPECT_TRUE(label2()->text().startsWith(QStringLiteral("DRY RUN · WatchDog Linked!")))
         << label2()->text().toStdString();
 
-    app->appCheck().AppCheck(0);
+    app->parts().checks.appCheck->AppCheck(0);
     ASSERT_TRUE(WaitUntil([&] {
         return log().contains(
             QStringLiteral("would restart (dry run): application stopped: No such window here"));
@@ -245,7 +246,7 @@ TEST_F(RestartSafetyWiring, DryRunSaysAndRecordsTheResetSendsNoneAndFeedsOn) {
     click("Command1");
     EXPECT_TRUE(log().contains(QStringLiteral("would restart (dry run): the Reset now button")));
 
-    app->TMRCommTick();
+    app->FeedNow();
     const QByteArray line = board.receive(1, 500) + board.receive(8, 700);
     EXPECT_FALSE(line.contains(kReset)) << "a dry run sends no reset";
     EXPECT_TRUE(line.contains(kFeed)) << "the feed goes on";
@@ -266,18 +267,18 @@ TEST_F(RestartSafetyWiring, ADryRunSwitchedOnByAReloadSendsNoResetAndStaysOnWhen
     Make();
     StartLinked();
     home.write(QStringLiteral("brindlecove.ini"), "DryRun=yes\n");
-    app->ReloadConfig();
+    app->ReloadSettings();
     EXPECT_TRUE(label2()->text().startsWith(QStringLiteral("DRY RUN")))
         << label2()->text().toStdString();
     home.write(QStringLiteral("brindlecove.ini"), "DryRun=maybe\n");
-    app->ReloadConfig();
+    app->ReloadSettings();
     EXPECT_TRUE(log().contains(QStringLiteral(
         "Cannot read DryRun=maybe in brindlecove.ini: a switch is true/false, yes/no, on/off or "
         "1/0; the running value true is kept")))
         << log().toStdString();
 
     click("Command1");
-    app->TMRCommTick();
+    app->FeedNow();
     const QByteArray line = board.receive(1, 500) + board.receive(8, 700);
     EXPECT_FALSE(line.contains(kReset)) << "the reload's dry run sent a reset";
     EXPECT_TRUE(log().contains(QStringLiteral("would restart (dry run): the Reset now button")));
@@ -288,10 +289,10 @@ TEST_F(RestartSafetyWiring, DryRunScheduleKeepsTheProgramFeedingAndStartsTheCoun
     StartLinked();
     app->state().TimedRestartDays = 1;
     app->state().RunSeconds = 86399;
-    app->Timer2Tick();
+    app->SupervisionSecond();
     EXPECT_EQ(ended, 0) << "ending would stop the feed and let the board reset the PC";
     EXPECT_EQ(app->state().RunSeconds, 0);
-    app->Timer2Tick();
+    app->SupervisionSecond();
     EXPECT_EQ(log().count(QStringLiteral("would restart (dry run): ")), 1) << log().toStdString();
     EXPECT_FALSE(board.receive(1, 300).contains(kReset));
 }
@@ -310,7 +311,7 @@ TEST_F(RestartSafetyWiring, SpentBudgetHoldsTheCheckBackInRedYetResetNowStillSen
     StartLinked();
     app->settings().setTextAppname(QStringLiteral("No such window here"));
 
-    app->appCheck().AppCheck(0);
+    app->parts().checks.appCheck->AppCheck(0);
     ASSERT_TRUE(WaitUntil([&] {
         return log().contains(QStringLiteral("restart held back: 1 restarts within 24 hours"));
     })) << log().toStdString();
@@ -318,7 +319,7 @@ TEST_F(RestartSafetyWiring, SpentBudgetHoldsTheCheckBackInRedYetResetNowStillSen
         QStringLiteral("Restart held back: 1 restarts within 24 hours (MaxRestartsPerDay=1)")))
         << label2()->text().toStdString();
     EXPECT_TRUE(label2()->styleSheet().contains(QStringLiteral("red")));
-    app->TMRCommTick();
+    app->FeedNow();
     const QByteArray line = board.receive(1, 500);
     EXPECT_EQ(line, QByteArray(1, kFeed)) << "held back: the board is fed, not reset";
     ASSERT_TRUE(history().last().heldBack);

@@ -66,8 +66,8 @@ TEST_F(StartUpFixture, FirstStartShowsTheDefaultsInChineseWithSaveDisabled) {
     EXPECT_EQ(child<QPushButton>(window, "Command_test_app")->text(), QStringLiteral("Test"));
     EXPECT_EQ(child<QLineEdit>(window, "Text_HttpName")->toolTip(),
               QStringLiteral("被监控的链接域名，不填表示不监控 , 如www.example.com"));
-    EXPECT_TRUE(app->timer1().isActive());
-    EXPECT_FALSE(app->timer2().isActive());
+    EXPECT_TRUE(app->searchTimer().isActive());
+    EXPECT_FALSE(app->supervisionTimer().isActive());
     EXPECT_EQ(app->state().Language, 1);
 }
 

@@ -50,8 +50,9 @@ struct SupervisionWiring : ::testing::Test {
         env.sysfsRoot = pci.path();
         env.devfsRoot = home.file(QStringLiteral("dev"));
         env.procfsRoot = procfsRoot;
-        app = std::make_unique<ClientApp>(env, LinuxClientServices(env));
-        app->EndProgram = [this] { ++ended; };
+        ClientServices services = LinuxClientServices(env);
+        services.endProgram = [this] { ++ended; };
+        app = std::make_unique<ClientApp>(env, std::move(services));
         window = std::make_unique<FrmSerial>(*app);
     }
 
@@ -70,12 +71,12 @@ TEST_F(SupervisionWiring, LostVideoCardResetsTheBoardOnEveryTick) {
     StartLinked();
     EXPECT_EQ(app->state().CardCount, 2) << "start-up takes the first count";
 
-    app->Timer2Tick();
+    app->SupervisionSecond();
     EXPECT_EQ(board.drain(), QByteArray());
     pci.RemoveDevice(0x02);
-    app->Timer2Tick();
+    app->SupervisionSecond();
     EXPECT_EQ(board.receive(1), QByteArray(1, char(0xFF)));
-    app->Timer2Tick();
+    app->SupervisionSecond();
     EXPECT_EQ(board.receive(1), QByteArray(1, char(0xFF)));
     EXPECT_EQ(app->state().RunSeconds, 3);
     EXPECT_TRUE(
@@ -87,9 +88,9 @@ TEST_F(SupervisionWiring, ScheduledRestartLogsResetsAndEndsTheProgram) {
     StartLinked();
     app->state().TimedRestartDays = 1;
     app->state().RunSeconds = 86398;
-    app->Timer2Tick();
+    app->SupervisionSecond();
     EXPECT_EQ(ended, 0);
-    app->Timer2Tick();
+    app->SupervisionSecond();
     EXPECT_EQ(ended, 1);
     EXPECT_EQ(board.receive(1), QByteArray(1, char(0xFF)));
     EXPECT_TRUE(log().endsWith(QStringLiteral("系统定时自动重启!\n系统重启...\n")))
@@ -152,7 +153,7 @@ TEST_F(SupervisionWiring, FailingAppTestButtonLeavesALostCardResettingEveryTick)
     app->settings().setCheckVideoCard(1);
     StartLinked();
     pci.RemoveDevice(0x02);
-    app->Timer2Tick();
+    app->SupervisionSecond();
     ASSERT_EQ(board.receive(1), QByteArray(1, char(0xFF)));
     ASSERT_EQ(app->state().State, StateCardLost);
 
@@ -161,7 +162,7 @@ TEST_F(SupervisionWiring, FailingAppTestButtonLeavesALostCardResettingEveryTick)
     ASSERT_TRUE(WaitUntil([&] { return log().contains(QStringLiteral("该程序已停止运行")); }));
     EXPECT_EQ(app->state().State, StateCardLost);
     for (int tick = 0; tick < 3; ++tick) {
-        app->Timer2Tick();
+        app->SupervisionSecond();
         EXPECT_EQ(board.receive(1), QByteArray(1, char(0xFF))) << "tick " << tick;
     }
 }
@@ -197,7 +198,7 @@ TEST_P(LongTitle, IsCapturedSavedAndMatchedWhole) {
     ASSERT_TRUE(miner.Activate());
     auto* appName = window->findChild<QLineEdit*>(QStringLiteral("Text_appname"));
     ASSERT_TRUE(WaitUntil([&] {
-        app->Timer3Tick();
+        app->CaptureTick();
         return !appName->text().isEmpty();
     }));
     EXPECT_EQ(appName->text().size(), title.size());
@@ -232,13 +233,13 @@ INSTANTIATE_TEST_SUITE_P(Titles, LongTitle, ::testing::Values("", "--wm-name-onl
 TEST_F(SupervisionWiring, AutoGetRunsTheCaptureUntilSave) {
     app->StartUp();
     click("Command_auto_get");
-    EXPECT_TRUE(app->timer3().isActive());
+    EXPECT_TRUE(app->captureTimer().isActive());
     EXPECT_TRUE(app->settings().autoGetGreen());
     EXPECT_EQ(window->findChild<QLabel*>(QStringLiteral("Label2"))->text(),
               QStringLiteral("将鼠标点击一下被监控的程序即可自动获取程序窗口名称"));
     app->settings().setTextAppname(QStringLiteral("Miner")); // a capture enables Save
     click("Command_save");
-    EXPECT_FALSE(app->timer3().isActive());
+    EXPECT_FALSE(app->captureTimer().isActive());
     EXPECT_FALSE(app->settings().autoGetGreen());
 }
 

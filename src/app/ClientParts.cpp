@@ -1,0 +1,78 @@
+#include "app/ClientParts.h"
+
+#include "web/NetworkBrowser.h"
+
+#include <QCoreApplication>
+
+#include <utility>
+
+LinkParts BuildClientLink(MonitorState& state, RunLog& log, ClientServices& services,
+                          std::function<void(const QString&)> messageBox, LinkSearch::Timers timers,
+                          LinkSearch::ShowStatus showStatus, std::function<void()> feedLost) {
+    return BuildLink(state, log,
+                     LinkWiring{*services.serialLine,
+                                services.serialPorts,
+                                *services.hidrawBus,
+                                std::move(messageBox),
+                                std::move(timers),
+                                std::move(showStatus),
+                                {},
+                                std::move(feedLost),
+                                services.serialHolders.get()});
+}
+
+std::unique_ptr<RestartSafety>
+BuildRestartSafety(MonitorState& state, RunLog& log, LinkSearch& link, ExtraSettingsLoad settings,
+                   RestartSafety::Clock clock, RestartSafety::StatusSink status,
+                   ClientServices& services, IoWorker& io, RunMode mode) {
+    return std::make_unique<RestartSafety>(
+        state, log, link, std::move(settings), std::move(clock), std::move(status),
+        RestartSafety::Parts{std::move(services.boot), std::move(services.sync),
+                             std::move(services.reboot), services.files, &io},
+        mode);
+}
+
+CheckParts BuildChecks(MonitorState& state, RunLog& log, ClientServices& services,
+                       CheckWiring wiring) {
+    CheckParts checks;
+    // The checks log their own lines; their outcome events have no listener here yet.
+    checks.list = std::make_unique<CheckList>(Check::Sinks{{}, wiring.restartAsked});
+    // The checks, in the order the tick runs them when several are due.
+    checks.videoWatch = checks.list->Add(std::make_unique<VideoCardWatch>(
+        state, log, *services.videoControllers, std::move(wiring.videoCardChecked)));
+    checks.appCheck = checks.list->Add(std::make_unique<AppLivenessCheck>(
+        state, log, *services.windows, std::move(wiring.windowsWatched), services.procRoot));
+    checks.hostCheck =
+        checks.list->Add(std::make_unique<HostCheck>(state, log, *services.resolver));
+    checks.tick = std::make_unique<SupervisionTick>(
+        state, log, checks.list->scheduled(),
+        SupervisionTick::Hooks{std::move(wiring.refreshView), std::move(wiring.restartAsked),
+                               std::move(wiring.scheduleEnds)},
+        wiring.mode);
+    return checks;
+}
+
+std::unique_ptr<TitleCapture> BuildTitleCapture(MonitorState& state, ClientServices& services,
+                                                TitleCapture::View view) {
+    return std::make_unique<TitleCapture>(state, *services.windows, std::move(view),
+                                          QCoreApplication::applicationPid());
+}
+
+WebParts BuildWeb(const MonitorState& state, const QString& programFolder, ClientServices& services,
+                  UpdateDownload::ShowMessage showMessage,
+                  std::function<void(const event::Event&)> log) {
+    WebParts web;
+    web.browser = services.browser;
+    web.updateDownload = std::make_unique<UpdateDownload>(state, programFolder,
+                                                          std::move(showMessage), std::move(log));
+    return web;
+}
+
+VendorPages& StartVendorPages(WebParts& web, MonitorState& state, const QString& vendorHost) {
+    if (!web.browser) {
+        web.ownBrowser = std::make_unique<NetworkBrowser>();
+        web.browser = web.ownBrowser.get();
+    }
+    web.vendorPages = std::make_unique<VendorPages>(state, *web.browser, vendorHost);
+    return *web.vendorPages;
+}
