@@ -1,0 +1,38 @@
+// The service's shape with none of its work: a thread of its own writes the feed byte to the
+// board on the absolute monotonic clock and wakes an otherwise empty Qt event loop, whose tick
+// does nothing. The least a Qt program pays that feeds from its own thread and ticks its core
+// every second: the floor under the service's idle CPU on this machine.
+//
+// Usage: brindlecove-bench-qt-feed-floor <serial line>
+#include <QCoreApplication>
+#include <QMetaObject>
+
+#include <cerrno>
+#include <ctime>
+#include <fcntl.h>
+#include <thread>
+#include <unistd.h>
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    if (argc < 2)
+        return 2;
+    const int line = ::open(argv[1], O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (line < 0)
+        return 1;
+    std::thread([line, &app] {
+        timespec at{};
+        ::clock_gettime(CLOCK_MONOTONIC, &at);
+        for (;;) {
+            ++at.tv_sec;
+            while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {
+            }
+            const char feed = 0x12;
+            if (::write(line, &feed, 1) != 1)
+                return;
+            QMetaObject::invokeMethod(
+                &app, [] {}, Qt::QueuedConnection);
+        }
+    }).detach();
+    return app.exec();
+}
