@@ -117,7 +117,7 @@ int main(int argc, char** argv) {
     qint64 linkedAt = -1;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (linkedAt < 0 && app.ticking()) {
+        if (linkedAt < 0 && app.timer2().isActive()) {
             linkedAt = clock.elapsed();
             // Host check on the 6th tick from here, application check on the 11th.
             app.state().RunSeconds = 44;

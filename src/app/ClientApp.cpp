@@ -129,17 +129,16 @@ void ClientApp::buildLink() {
                                                messageBox, log);
     hidTransport_ = std::make_unique<HidTransport>(*services_.hidrawBus, log);
     serialTransport_ = std::make_unique<SerialTransport>(*serialPort_);
-    // While linked, the feed's thread wakes the supervision tick with each feed: one wakeup a
-    // second, not two. Timer2 ticks only while no thread feeds.
     LinkSearch::Timers timers{[this] {
                                   timer1_.stop();
-                                  timer2_.stop();
                                   feedThread_->Start();
+                                  // Already running after a lost link: its second goes on.
+                                  if (!timer2_.isActive())
+                                      timer2_.start();
                               },
                               [this] {
                                   feedThread_->Stop();
                                   timer1_.start();
-                                  timer2_.start();
                               }};
     // The HID device first: a board that shows both ways is used as the HID device.
     link_ = std::make_unique<LinkSearch>(
@@ -156,15 +155,6 @@ void ClientApp::buildLink() {
                                                        },
                                                        Qt::QueuedConnection);
                                                });
-    feedThread_->SetTick([this] {
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                if (!shutDown_)
-                    Timer2Tick();
-            },
-            Qt::QueuedConnection);
-    });
     // A changed timeout reaches the board with the next feed.
     connect(&settings_, &SettingsControls::tmoutPositionChanged, this,
             [this] { link_->TakeFeedByte(); });
@@ -172,10 +162,6 @@ void ClientApp::buildLink() {
 
 bool ClientApp::feeding() const {
     return feedThread_->Running();
-}
-
-bool ClientApp::ticking() const {
-    return timer2_.isActive() || feedThread_->Running();
 }
 
 void ClientApp::buildChecks() {
@@ -378,7 +364,6 @@ void ClientApp::Timer2Tick() {
     runLog_.Poll();    // what the writes' thread met since
     supervision_->Tick();
     safety_->Tick();
-    emit supervisionTicked();
 }
 
 void ClientApp::Timer3Tick() {

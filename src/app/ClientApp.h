@@ -114,20 +114,14 @@ public:
     RestartSafety& safety() { return *safety_; }
 
     QTimer& timer1() { return timer1_; }
-    // The feed's own thread, running while a board is linked; Timer2Tick stamps its gate.
+    // The feed's own thread, running while a board is linked; Timer2 stamps its gate.
     FeedThread& feedThread() { return *feedThread_; }
     bool feeding() const;
-    // Timer2Tick runs every second: from the feed's thread while linked, else from Timer2.
-    bool ticking() const;
     QTimer& timer2() { return timer2_; }
     QTimer& timer3() { return timer3_; }
 
     static QString WindowCaption();
     static QString VersionText();
-
-signals:
-    // After each Timer2Tick: the service's watchdog pulse goes in the same wakeup.
-    void supervisionTicked();
 
 private:
     // The log box of the view once there is one, before that a box in memory.

@@ -14,7 +14,7 @@ ServiceRun::ServiceRun(ClientApp& app, platform::ServiceManager& manager,
     // From the link on, the supervision tick runs every second until the end: the pulse goes
     // right after a tick, in the same wakeup as the tick and the feed, instead of a timer of its
     // own.
-    connect(&app_, &ClientApp::supervisionTicked, this, [this] {
+    connect(&app_.timer2(), &QTimer::timeout, this, [this] {
         pulse_.stop();
         if (pulsing_ && ++ticksSincePulse_ >= pulseEveryTicks_)
             PulseTick();

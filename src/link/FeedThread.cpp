@@ -33,7 +33,7 @@ void FeedThread::Start() {
     const Clock::time_point now = Clock::now();
     run_ = std::make_shared<Run>();
     run_->heartbeat.store(now.time_since_epoch().count());
-    std::thread(run, run_, feed_, lost_, tick_, gate_, now + kPeriod).detach();
+    std::thread(run, run_, feed_, lost_, gate_, now + kPeriod).detach();
 }
 
 void FeedThread::Stop() {
@@ -47,10 +47,8 @@ void FeedThread::Stop() {
 }
 
 void FeedThread::Heartbeat() {
-    if (!run_)
-        return;
-    run_->heartbeat.store(Clock::now().time_since_epoch().count());
-    run_->tickAsked.store(false);
+    if (run_)
+        run_->heartbeat.store(Clock::now().time_since_epoch().count());
 }
 
 int FeedThread::HeldBack() const {
@@ -58,8 +56,7 @@ int FeedThread::HeldBack() const {
 }
 
 void FeedThread::run(std::shared_ptr<Run> run, std::function<bool()> feed,
-                     std::function<void()> lost, std::function<void()> tick, Clock::duration gate,
-                     Clock::time_point next) {
+                     std::function<void()> lost, Clock::duration gate, Clock::time_point next) {
     for (;;) {
         // An absolute deadline: a late wakeup does not move the next one.
         SleepUntil(next);
@@ -75,8 +72,6 @@ void FeedThread::run(std::shared_ptr<Run> run, std::function<bool()> feed,
                 lost();
                 return;
             }
-            if (tick && !run->tickAsked.exchange(true))
-                tick();
         }
         next += kPeriod;
         // After a suspend, or a thread held off the CPU for longer than a period: the next second

@@ -36,11 +36,6 @@ public:
     void Heartbeat();
     // Feeds the gate held back since Start.
     int HeldBack() const;
-    // Called on the thread right after each second's feed, held back or not, unless the last
-    // call is still unanswered by a Heartbeat: the core's tick rides on the feed's wakeup instead
-    // of a timer of its own, and a core that stopped answering is not asked again. Set before
-    // Start.
-    void SetTick(std::function<void()> tick) { tick_ = std::move(tick); }
 
 private:
     // What one started thread shares with this object. A stopped thread only sleeps out its
@@ -50,15 +45,12 @@ private:
         bool stopped = false;
         std::atomic<Clock::rep> heartbeat{0};
         std::atomic<int> heldBack{0};
-        std::atomic<bool> tickAsked{false};
     };
     static void run(std::shared_ptr<Run> run, std::function<bool()> feed,
-                    std::function<void()> lost, std::function<void()> tick, Clock::duration gate,
-                    Clock::time_point next);
+                    std::function<void()> lost, Clock::duration gate, Clock::time_point next);
 
     std::function<bool()> feed_;
     std::function<void()> lost_;
-    std::function<void()> tick_;
     const Clock::duration gate_;
     std::shared_ptr<Run> run_;
 };

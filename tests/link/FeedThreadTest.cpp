@@ -108,26 +108,6 @@ TEST_P(FeedFromItsOwnThread, LinkLossFoundByTheThreadGoesBackToTheOwner) {
     EXPECT_EQ(harness.statuses.back(), QStringLiteral("正在查找看门狗..."));
 }
 
-// The core's tick rides on the feed's wakeup: asked right after each feed, and not asked again
-// until the core has answered, so a hung core does not pile up ticks.
-TEST_P(FeedFromItsOwnThread, TheTickFollowsTheFeedAndWaitsForTheCoresAnswer) {
-    std::atomic<int> ticks{0};
-    FeedThread feed([this] { return harness.link->FeedFromThread(); }, [] {});
-    feed.SetTick([&ticks] { ++ticks; });
-    feed.Start();
-    EXPECT_EQ(commands(1, 3000), QByteArray(1, char(0x12)));
-    ASSERT_TRUE(WaitUntil([&ticks] { return ticks.load() == 1; }, std::chrono::milliseconds(500)));
-    EXPECT_EQ(commands(2, 3000), QByteArray(2, char(0x12))) << "the feed does not wait for it";
-    EXPECT_EQ(ticks.load(), 1) << "an unanswered tick is not asked again";
-    feed.Heartbeat();
-    EXPECT_EQ(commands(1, 3000), QByteArray(1, char(0x12)));
-    EXPECT_TRUE(WaitUntil([&ticks] { return ticks.load() == 2; }, std::chrono::milliseconds(500)));
-    feed.Stop();
-    std::this_thread::sleep_for(FeedThread::kPeriod + std::chrono::milliseconds(200));
-    feed.Heartbeat();
-    EXPECT_EQ(ticks.load(), 2) << "none after Stop";
-}
-
 INSTANTIATE_TEST_SUITE_P(Transports, FeedFromItsOwnThread,
                          ::testing::Values(TwoThreadCase{"Serial", false},
                                            TwoThreadCase{"Hid", true}),

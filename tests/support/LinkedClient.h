@@ -16,6 +16,6 @@ inline void StartLinked(ClientApp& app, PtyBoard& board) {
             ASSERT_TRUE(board.answerProbe(0x01, 0x05));
         }
     }
-    ASSERT_TRUE(app.ticking());
+    ASSERT_TRUE(app.timer2().isActive());
     board.drain();
 }

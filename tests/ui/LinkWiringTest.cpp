@@ -90,7 +90,7 @@ TEST_F(LinkWiringFixture, SerialBoardSwitchesTheTimersAndTakesTheResetButton) {
     }
     EXPECT_FALSE(app->timer1().isActive());
     EXPECT_TRUE(app->feeding());
-    EXPECT_TRUE(app->ticking());
+    EXPECT_TRUE(app->timer2().isActive());
     EXPECT_EQ(label2(window), QStringLiteral("看门狗已连接，端口0 , Ver: 3.0105"));
     EXPECT_EQ(board.drain(), QByteArray(1, char(0x12))) << "fed with the link";
 
@@ -107,7 +107,7 @@ TEST_F(LinkWiringFixture, SerialBoardSwitchesTheTimersAndTakesTheResetButton) {
     app->TMRCommTick();
     EXPECT_TRUE(app->timer1().isActive());
     EXPECT_FALSE(app->feeding());
-    EXPECT_TRUE(app->ticking()) << "supervision goes on while the search runs";
+    EXPECT_TRUE(app->timer2().isActive()) << "supervision goes on while the search runs";
     app->Timer1Tick();
     EXPECT_EQ(label2(window), QStringLiteral("正在查找看门狗..."));
 
