@@ -1,5 +1,5 @@
-// Idle CPU of the headless service against two C references in the same minutes, and the feed
-// gaps at its board beside a plain writer's.
+// Idle CPU of the headless service against two C references and a Qt floor in the same minutes, and
+// the feed gaps at its board beside a plain writer's.
 //
 // Each run starts, side by side: each service named (build/brindlecoved unless --service names
 // others, so that two builds can be measured together), each on a pseudo-terminal board that
@@ -7,10 +7,10 @@
 // check on localhost, a window that a headless rig cannot watch) with a notify socket and a
 // watchdog timeout of 5 s as its unit has it; brindlecove-bench-same-work, the service's
 // per-second work in plain C on its own board of the same kind; the plain C loop that writes one
-// byte a second; brindlecove-bench-qt-feed-floor, a feed thread that wakes an empty Qt event loop
-// each second, on a board of its own: the floor of a Qt program of the service's shape; and
-// brindlecove-bench-pty-gap-reference, a plain writer on the absolute clock
-// whose gaps are the machine's own. CPU is each process's time on the CPU over the window
+// byte a second; brindlecove-bench-qt-feed-floor, a feed thread beside an empty Qt event loop
+// that ticks each second, on a board of its own: the floor of a Qt program of the service's shape;
+// and brindlecove-bench-pty-gap-reference, a plain writer on the absolute clock whose gaps are the
+// machine's own. CPU is each process's time on the CPU over the window
 // (schedstat, all threads), as a share of one core; the ratios are taken within each run and
 // given as median and range over the runs.
 //
