@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 int main(int argc, char** argv) {
+    qputenv("QT_NO_GLIB", "1"); // the loop the service runs on
     QCoreApplication app(argc, argv);
     if (argc < 2)
         return 2;
