@@ -1,5 +1,5 @@
-// Idle CPU of the headless service against two C references in the same minutes, and the feed
-// gaps at its board beside a plain writer's.
+// Idle CPU of the headless service against two C references and a Qt floor in the same minutes, and
+// the feed gaps at its board beside a plain writer's.
 //
 // Each run starts, side by side: each service named (build/brindlecoved unless --service names
 // others, so that two builds can be measured together), each on a pseudo-terminal board that
@@ -7,8 +7,10 @@
 // check on localhost, a window that a headless rig cannot watch) with a notify socket and a
 // watchdog timeout of 5 s as its unit has it; brindlecove-bench-same-work, the service's
 // per-second work in plain C on its own board of the same kind; the plain C loop that writes one
-// byte a second; and brindlecove-bench-pty-gap-reference, a plain writer on the absolute clock
-// whose gaps are the machine's own. CPU is each process's time on the CPU over the window
+// byte a second; brindlecove-bench-qt-feed-floor, a feed thread beside an empty Qt event loop
+// that ticks each second, on a board of its own: the floor of a Qt program of the service's shape;
+// and brindlecove-bench-pty-gap-reference, a plain writer on the absolute clock whose gaps are the
+// machine's own. CPU is each process's time on the CPU over the window
 // (schedstat, all threads), as a share of one core; the ratios are taken within each run and
 // given as median and range over the runs.
 //
@@ -38,6 +40,7 @@ namespace {
 
 constexpr char kSameWork[] = "same-work C program";
 constexpr char kCLoop[] = "C loop";
+constexpr char kQtFloor[] = "Qt feed-thread floor";
 
 // One program on a board of its own, over a rig of its own.
 struct Supervised {
@@ -81,6 +84,7 @@ struct Row {
     std::vector<double> cpu;
     std::vector<double> toLoop;
     std::vector<double> toSameWork;
+    std::vector<double> toQtFloor;
     int misses = 0;
     int over105 = 0;
     double worst = 0;
@@ -129,13 +133,21 @@ int main(int argc, char** argv) {
                          qPrintable(buildDir));
             return 1;
         }
+        auto qtFloor = std::make_unique<Supervised>();
+        qtFloor->name = kQtFloor;
+        if (!qtFloor->plug() ||
+            !qtFloor->start(buildDir + QStringLiteral("/brindlecove-bench-qt-feed-floor"),
+                            {qtFloor->link()})) {
+            std::fprintf(stderr, "cannot start the Qt floor from %s\n", qPrintable(buildDir));
+            return 1;
+        }
         ReferenceLoop loop = StartReferenceLoop(false);
         QDeadlineTimer deadline(30000);
         const auto allFed = [&] {
             for (const auto& client : clients)
                 if (!client->fed())
                     return false;
-            return sameWork->fed();
+            return sameWork->fed() && qtFloor->fed();
         };
         while (!allFed() && !deadline.hasExpired()) {
             for (const auto& client : clients)
@@ -155,6 +167,7 @@ int main(int argc, char** argv) {
         for (const auto& client : clients)
             measured.emplace_back(client->name, client->program.processId());
         measured.emplace_back(kSameWork, sameWork->program.processId());
+        measured.emplace_back(kQtFloor, qtFloor->program.processId());
         measured.emplace_back(kCLoop, loop.loop);
         std::vector<ProcessTally> tallies;
         for (const auto& [name, pid] : measured)
@@ -189,6 +202,7 @@ int main(int argc, char** argv) {
         for (const auto& client : clients)
             gaps(*client);
         gaps(*sameWork);
+        gaps(*qtFloor);
         const QByteArray plain = plainWriter.readAllStandardOutput();
         std::printf("run %d  plain writer: %s", run, plain.constData());
         const int at = plain.indexOf("off by more than 0.02 s: ");
@@ -201,12 +215,15 @@ int main(int argc, char** argv) {
                 row.toLoop.push_back(value / cpu[kCLoop]);
             if (cpu[kSameWork] > 0)
                 row.toSameWork.push_back(value / cpu[kSameWork]);
+            if (cpu[kQtFloor] > 0)
+                row.toQtFloor.push_back(value / cpu[kQtFloor]);
         }
         std::fflush(stdout);
         StopReferenceLoop(loop);
         for (const auto& client : clients)
             StopProcess(client->program);
         StopProcess(sameWork->program);
+        StopProcess(qtFloor->program);
     }
     std::printf("\n%d runs of %d s (CPU as a share of one core); load average (1 min) at the "
                 "end: %s\n",
@@ -220,6 +237,8 @@ int main(int argc, char** argv) {
             Ratios("x the C loop", row.toLoop);
         if (name != kCLoop && name != kSameWork)
             Ratios("x the same-work prog.", row.toSameWork);
+        if (name != kCLoop && name != kSameWork && name != kQtFloor)
+            Ratios("x the Qt floor", row.toQtFloor);
         if (name != kCLoop)
             std::printf("  feed gaps over all runs: off by more than 0.02 s %d, over 1.05 s %d, "
                         "greatest %.4f s\n",

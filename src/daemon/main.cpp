@@ -55,7 +55,11 @@ int main(int argc, char** argv) {
     // Before anything is opened: a closed 0, 1 or 2 would be taken by the first file or pipe.
     if (!platform::OpenStandardDescriptors())
         return 1;
+    // Qt's own poll loop rather than GLib's: nothing here hangs on GLib, and its loop costs each
+    // of the service's wakeups more. Not passed on to what the service starts.
+    qputenv("QT_NO_GLIB", "1");
     QCoreApplication qtApp(argc, argv);
+    qunsetenv("QT_NO_GLIB");
     const CommandLine commandLine = ParseCommandLine(Face::Service, qtApp.arguments());
     if (commandLine.action == CommandLine::Action::Exit) {
         QTextStream(stdout) << commandLine.output;
