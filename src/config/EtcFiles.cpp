@@ -22,7 +22,8 @@ QString RangeAndDefault(const SettingRow& row) {
                            : QStringLiteral("a text");
         break;
     case ValueKind::Choice:
-        text = QString::fromLatin1(row.choices).replace(u'|', QStringLiteral(" or "));
+        text = QStringLiteral("one of ") +
+               QString::fromLatin1(row.choices).replace(u'|', QStringLiteral(" or "));
         break;
     }
     text += QStringLiteral(", default ") + DefaultShown(row);
