@@ -151,13 +151,14 @@ QString Fill(std::uint8_t language, const Note& note) {
                   "the board restarts this PC in %1 s unless a client feeds it again")
             .arg(arg(0));
     case LineId::SerialPortHeld:
-        return (arg(1).isEmpty()
-                    ? tr("串口 %1 被另一个程序占用 (无法查看是哪一个), 跳过该串口继续查找",
-                         "The serial port %1 is held by another program (which one cannot be "
-                         "seen); it is left alone and the search goes on")
-                    : tr("串口 %1 被另一个程序占用: %2, 跳过该串口继续查找",
-                         "The serial port %1 is held by another program: %2; it is left alone "
-                         "and the search goes on"))
+        if (arg(1).isEmpty())
+            return tr("串口 %1 被另一个程序占用 (无法查看是哪一个), 跳过该串口继续查找",
+                      "The serial port %1 is held by another program (which one cannot be "
+                      "seen); it is left alone and the search goes on")
+                .arg(arg(0));
+        return tr("串口 %1 被另一个程序占用: %2, 跳过该串口继续查找",
+                  "The serial port %1 is held by another program: %2; it is left alone "
+                  "and the search goes on")
             .arg(arg(0), arg(1));
     }
     return {};

@@ -279,7 +279,8 @@ TEST(SerialConfigurationTest, UnusableLineSettingsShowTheDcbMessage) {
     EXPECT_EQ(harness.serial->OpenPort(QStringLiteral("COM0:"), QStringLiteral("9600,n,8,1")), -1);
 }
 
-TEST(SerialPortTest, PortHeldByAnotherHandleIsRefusedSilently) {
+// Refused without a box: the run log says once that it is held, and the search goes on.
+TEST(SerialPortTest, PortHeldByAnotherHandleIsRefusedWithALineAndNoBox) {
     TempHome scratch;
     PtyBoard board(scratch.file(QStringLiteral("ttyBOARD")));
     ASSERT_TRUE(board.plug());
@@ -287,8 +288,13 @@ TEST(SerialPortTest, PortHeldByAnotherHandleIsRefusedSilently) {
     LinkHarness second({board.linkPath()});
     EXPECT_EQ(first.serial->OpenPort(QStringLiteral("COM0:"), QStringLiteral("9600,n,8,1")), -1);
     EXPECT_EQ(second.serial->OpenPort(QStringLiteral("COM0:"), QStringLiteral("9600,n,8,1")), 0);
+    // Tried again on the next search: not said again.
+    EXPECT_EQ(second.serial->OpenPort(QStringLiteral("COM0:"), QStringLiteral("9600,n,8,1")), 0);
     EXPECT_TRUE(second.messageBoxes.isEmpty());
-    EXPECT_TRUE(second.logLines().isEmpty());
+    ASSERT_EQ(second.logLines().size(), 1) << second.logLines().join(u'\n').toStdString();
+    EXPECT_TRUE(
+        second.logLines()[0].contains(QStringLiteral("被另一个程序占用 (无法查看是哪一个)")))
+        << second.logLines()[0].toStdString();
     first.serial->ClosePort();
     first.serial->ClosePort(); // a second close does nothing
     EXPECT_EQ(second.serial->OpenPort(QStringLiteral("COM0:"), QStringLiteral("9600,n,8,1")), -1);
