@@ -82,7 +82,8 @@ void HashrateCheck::Fetch(bool byTestButton, std::function<void()> done) {
     });
     QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, end] {
         bool known = false;
-        const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+        const qint64 length =
+            reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
         if (known && length > kMostRead)
             end(QStringLiteral("the answer is larger than 1 MB"));
     });

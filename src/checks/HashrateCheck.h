@@ -57,6 +57,7 @@ public:
     void RunNow(std::function<void()> done = {}) override { Fetch(true, std::move(done)); }
 
     int failuresInARow() const { return failures_; }
+    bool fetching() const { return running_ != nullptr; }
 
 private:
     struct Fetching;

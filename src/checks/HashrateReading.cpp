@@ -96,8 +96,8 @@ HashrateReading ReadHashrate(const QByteArray& body, const QString& pointer) {
         return {std::nullopt, QStringLiteral("no value at ") + pointer};
     }
     if (!at.isDouble())
-        return {std::nullopt, QStringLiteral("hashrate ") + ShownValue(at) +
-                                  QStringLiteral(" is not a number")};
+        return {std::nullopt,
+                QStringLiteral("hashrate ") + ShownValue(at) + QStringLiteral(" is not a number")};
     return {at.toDouble(), {}};
 }
 
@@ -117,8 +117,8 @@ QString HashrateFailure(const HashrateReading& reading, const HashrateMinimum& m
         return reading.problem;
     const double value = *reading.value;
     if (minimum.strictlyAbove && !(value > minimum.least))
-        return QStringLiteral("hashrate ") + HashrateText(value) + QStringLiteral(" is not above ") +
-               HashrateText(minimum.least);
+        return QStringLiteral("hashrate ") + HashrateText(value) +
+               QStringLiteral(" is not above ") + HashrateText(minimum.least);
     if (!minimum.strictlyAbove && value < minimum.least)
         return QStringLiteral("hashrate ") + HashrateText(value) + QStringLiteral(" < ") +
                HashrateText(minimum.least);

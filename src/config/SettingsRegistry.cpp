@@ -82,9 +82,8 @@ QString LanguageEffect(const SettingValue& value) {
 }
 
 QString MinerUrlEffect(const SettingValue& value) {
-    return value.text.isEmpty()
-               ? QStringLiteral("the miner's hashrate is not watched")
-               : QStringLiteral("the miner's answer is fetched every 60 s");
+    return value.text.isEmpty() ? QStringLiteral("the miner's hashrate is not watched")
+                                : QStringLiteral("the miner's answer is fetched every 60 s");
 }
 
 QString MinerMinimumEffect(const SettingValue& value) {

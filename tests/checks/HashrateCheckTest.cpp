@@ -39,10 +39,10 @@ struct HashrateFixture : ::testing::Test {
         settings.minimum = minimum;
     }
 
+    // As the tick runs it.
     void RunOnce() {
-        bool done = false;
-        check.RunNow([&] { done = true; });
-        ASSERT_TRUE(WaitUntil([&] { return done; }, 10s)) << "the fetch never ended";
+        check.RunScheduled();
+        ASSERT_TRUE(WaitUntil([&] { return !check.fetching(); }, 10s)) << "the fetch never ended";
     }
 };
 
@@ -76,8 +76,8 @@ TEST_P(MinerAnswers, ThreeFailuresInARowAskForTheRestartAndTheTokenIsNeverLogged
             << asked[0].words.toStdString();
         EXPECT_TRUE(asked[0].words.endsWith(QStringLiteral(" (3 times)")))
             << asked[0].words.toStdString();
-        EXPECT_TRUE(box.text().contains(QStringLiteral("Miner hashrate: ") +
-                                        QString::fromUtf8(c.seen)))
+        EXPECT_TRUE(
+            box.text().contains(QStringLiteral("Miner hashrate: ") + QString::fromUtf8(c.seen)))
             << box.text().toStdString();
         ASSERT_TRUE(WaitUntil(
             [&] { return home.read(QStringLiteral("RunLog.txt")).contains(" (3 times)"); }, 5s))
