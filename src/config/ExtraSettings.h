@@ -24,11 +24,11 @@ struct ExtraSettings {
     // 0 English, 1 Chinese, -1 not chosen (see ChooseLanguage).
     int language = -1;
     // The miner's hashrate check; no URL: off.
-    QString minerUrl;
-    QString minerValue;
-    QString minerMinimum;
+    QString minerUrl = {};
+    QString minerValue = {};
+    QString minerMinimum = {};
     int minerFailures = 3;
-    QString minerToken;
+    QString minerToken = {};
 
     // A text setting's value is its `text`, the others' their `number`.
     SettingValue value(ExtraSettingId id) const;
