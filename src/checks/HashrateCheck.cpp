@@ -35,29 +35,35 @@ HashrateCheck::~HashrateCheck() {
 
 void HashrateCheck::Fetch(bool byTestButton, std::function<void()> done) {
     const HashrateSettings settings = settings_ ? settings_() : HashrateSettings{};
-    // One fetch at a time: a second ask while one runs waits for its outcome.
+    // One fetch at a time: a second ask while one runs is dropped, the running one reports.
     if (settings.url.isEmpty() || running_) {
         if (done)
             done();
         return;
     }
+    // A setting the check cannot use is the admin's to mend, not the miner's fault: said once,
+    // never counted towards a restart.
+    const QUrl url(settings.url, QUrl::StrictMode);
+    const std::optional<HashrateMinimum> minimum = ParseHashrateMinimum(settings.minimum);
+    const QString problem =
+        !url.isValid() || url.scheme() != QStringLiteral("http") || url.host().isEmpty()
+            ? QStringLiteral("MinerUrl is not an http address, not checked")
+        : !minimum ? QStringLiteral("MinerMinimum is not a number, not checked")
+                   : QString();
+    if (!problem.isEmpty() && (problem != settingProblem_ || byTestButton))
+        Report(false, byTestButton, Tr(state_, "矿机算力：", "Miner hashrate: ") + problem,
+               event::Severity::Error);
+    settingProblem_ = problem;
+    if (!problem.isEmpty()) {
+        if (done)
+            done();
+        return;
+    }
+
     auto fetching = std::make_shared<Fetching>();
     fetching->settings = settings;
     fetching->byTestButton = byTestButton;
     fetching->done = std::move(done);
-
-    const QUrl url(settings.url, QUrl::StrictMode);
-    const std::optional<HashrateMinimum> minimum = ParseHashrateMinimum(settings.minimum);
-    if (!url.isValid() || url.scheme() != QStringLiteral("http") || url.host().isEmpty()) {
-        running_ = fetching;
-        Finish(fetching, QStringLiteral("MinerUrl is not an http address"), {});
-        return;
-    }
-    if (!minimum) {
-        running_ = fetching;
-        Finish(fetching, QStringLiteral("MinerMinimum is not a number"), {});
-        return;
-    }
     fetching->minimum = *minimum;
 
     QNetworkRequest request(url);

@@ -71,4 +71,5 @@ private:
     QNetworkAccessManager network_;
     std::shared_ptr<Fetching> running_;
     int failures_ = 0;
+    QString settingProblem_; // the one last said
 };

@@ -183,19 +183,23 @@ TEST_F(HashrateFixture, TheRedirectedHostIsNeverAskedAndNeverGetsTheToken) {
     EXPECT_TRUE(miner.heads()[0].contains(QByteArray("Bearer ") + kToken));
 }
 
-TEST_F(HashrateFixture, NoUrlIsOffAndAnUnreadableSettingFailsInPlainWords) {
+TEST_F(HashrateFixture, NoUrlIsOffAndASettingItCannotUseIsSaidOnceAndNeverRestarts) {
     RunOnce();
     EXPECT_EQ(box.text(), QString());
-    EXPECT_EQ(check.failuresInARow(), 0);
 
     settings.url = QStringLiteral("https://127.0.0.1/summary");
-    RunOnce();
-    EXPECT_TRUE(box.text().contains(QStringLiteral("MinerUrl is not an http address (1 time)")))
+    for (int run = 0; run < 4; ++run)
+        RunOnce();
+    EXPECT_EQ(box.text().count(QStringLiteral("MinerUrl is not an http address, not checked")), 1)
         << box.text().toStdString();
     Point("/summary", "/hashrate", QStringLiteral("98.5 MH/s"));
-    RunOnce();
-    EXPECT_TRUE(box.text().contains(QStringLiteral("MinerMinimum is not a number (2 times)")))
+    for (int run = 0; run < 4; ++run)
+        RunOnce();
+    EXPECT_EQ(box.text().count(QStringLiteral("MinerMinimum is not a number, not checked")), 1)
         << box.text().toStdString();
+    EXPECT_EQ(check.failuresInARow(), 0);
+    EXPECT_TRUE(asked.empty());
+    EXPECT_TRUE(miner.requests().isEmpty());
 }
 
 } // namespace
