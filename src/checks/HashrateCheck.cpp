@@ -73,7 +73,7 @@ void HashrateCheck::Fetch(bool byTestButton, std::function<void()> done) {
     fetching->reply = reply;
     running_ = fetching;
 
-    const auto end = [this, fetching](const QString& why) {
+    const auto end = [fetching](const QString& why) {
         if (!fetching->reply || !fetching->ownFailure.isEmpty())
             return;
         fetching->ownFailure = why;
@@ -152,7 +152,7 @@ void HashrateCheck::Finish(const std::shared_ptr<Fetching>& fetching, const QStr
         // keeps repeats from piling up.
         if (failures_ >= needed)
             AskRestart({byButton ? event::ResetAsk::TestButton : event::ResetAsk::Check,
-                        QStringLiteral("hashrate-low"), seen});
+                        QStringLiteral("miner-hashrate"), seen});
     }
     if (fetching->done)
         fetching->done();

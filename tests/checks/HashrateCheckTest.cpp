@@ -71,7 +71,7 @@ TEST_P(MinerAnswers, ThreeFailuresInARowAskForTheRestartAndTheTokenIsNeverLogged
     } else {
         EXPECT_EQ(check.failuresInARow(), 3);
         ASSERT_EQ(asked.size(), 1u) << box.text().toStdString();
-        EXPECT_EQ(asked[0].code, QStringLiteral("hashrate-low"));
+        EXPECT_EQ(asked[0].code, QStringLiteral("miner-hashrate"));
         EXPECT_TRUE(asked[0].words.contains(QString::fromUtf8(c.seen)))
             << asked[0].words.toStdString();
         EXPECT_TRUE(asked[0].words.endsWith(QStringLiteral(" (3 times)")))

@@ -41,7 +41,7 @@ TEST_F(HashrateInTheProgram, BrindlecoveIniSetsItAndTheThirdLowAnswerResetsThePc
     const QList<HistoryRecord> resets = this->resets();
     ASSERT_EQ(resets.size(), 1);
     EXPECT_EQ(resets[0].reason.asked, event::ResetAsk::Check);
-    EXPECT_EQ(resets[0].reason.code, QStringLiteral("hashrate-low"));
+    EXPECT_EQ(resets[0].reason.code, QStringLiteral("miner-hashrate"));
     EXPECT_EQ(resets[0].reason.words, QStringLiteral("hashrate 0.25 < 1 (3 times)"));
     EXPECT_TRUE(
         runLog().contains(QStringLiteral("] : Miner hashrate: hashrate 0.25 < 1 (3 times)")))
