@@ -53,4 +53,34 @@ TEST_F(HashrateInTheProgram, BrindlecoveIniSetsItAndTheThirdLowAnswerResetsThePc
     EXPECT_TRUE(miner.heads()[0].contains("Authorization: Bearer tok-wired-9d2e"));
 }
 
+// A miner whose port takes the connection and never answers: the tick's run returns at once, the
+// feed reaches the board while the fetch waits, and the limit ends it as one failure.
+TEST_F(HashrateInTheProgram, APortThatNeverAnswersLeavesTheFeedGoing) {
+    miner.silent(QStringLiteral("/summary"));
+    home.write(QStringLiteral("brindlecove.ini"),
+               "MinerUrl=" + miner.url(QStringLiteral("/summary")).toUtf8() + "\n");
+    Make();
+    ::StartLinked(*app, board);
+    app->supervisionTimer().stop();
+    HashrateCheck& check = *app->parts().checks.hashrateCheck;
+
+    TickAt(40);
+    ASSERT_TRUE(check.fetching()) << "the tick waited for the miner";
+    ASSERT_TRUE(WaitUntil([&] { return miner.count(QStringLiteral("/summary")) == 1; }, 5s));
+    board.drain();
+    QByteArray fed;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            fed += board.drain();
+            return fed.size() >= 2;
+        },
+        5s));
+    EXPECT_TRUE(check.fetching()) << "fed while the fetch waited";
+
+    ASSERT_TRUE(WaitUntil([&] { return !check.fetching(); }, 15s));
+    EXPECT_EQ(check.failuresInARow(), 1);
+    EXPECT_TRUE(runLog().contains(QStringLiteral("Miner hashrate: no answer within 10 s (1 time)")))
+        << runLog().toStdString();
+}
+
 } // namespace
