@@ -132,6 +132,12 @@ void ClientApp::buildParts() {
                     services_.endProgram();
             },
             env_.mode,
+            // Read at every fetch, so a reload of brindlecove.ini takes effect at the next one.
+            [this] {
+                const ExtraSettings& extra = parts_.safety->settings();
+                return HashrateSettings{extra.minerUrl, extra.minerValue, extra.minerMinimum,
+                                        extra.minerFailures, extra.minerToken};
+            },
         });
     parts_.titleCapture =
         BuildTitleCapture(state_, services_,

@@ -5,6 +5,7 @@
 #include "app/TitleCapture.h"
 #include "checks/AppLivenessCheck.h"
 #include "checks/CheckList.h"
+#include "checks/HashrateCheck.h"
 #include "checks/HostCheck.h"
 #include "checks/VideoCardWatch.h"
 #include "core/SupervisionTick.h"
@@ -24,6 +25,7 @@ struct CheckParts {
     VideoCardWatch* videoWatch = nullptr;
     AppLivenessCheck* appCheck = nullptr;
     HostCheck* hostCheck = nullptr;
+    HashrateCheck* hashrateCheck = nullptr;
     std::unique_ptr<SupervisionTick> tick;
 };
 
@@ -39,6 +41,8 @@ struct CheckWiring {
     std::function<void()> scheduleEnds;
     // Keepalive: the tick runs no check and ends nothing.
     RunMode mode = RunMode::Watch;
+    // The miner's hashrate check as brindlecove.ini and the command line set it.
+    HashrateCheck::SettingsSource hashrateSettings;
 };
 
 // The web parts: the update download at once, the vendor pages at start-up when a vendor host is

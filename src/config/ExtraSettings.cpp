@@ -3,7 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 
-int ExtraSettings::value(ExtraSettingId id) const {
+SettingValue ExtraSettings::value(ExtraSettingId id) const {
     switch (id) {
     case ExtraSettingId::DryRun:
         return dryRun;
@@ -19,11 +19,22 @@ int ExtraSettings::value(ExtraSettingId id) const {
         return report;
     case ExtraSettingId::Language:
         return language;
+    case ExtraSettingId::MinerUrl:
+        return minerUrl;
+    case ExtraSettingId::MinerValue:
+        return minerValue;
+    case ExtraSettingId::MinerMinimum:
+        return minerMinimum;
+    case ExtraSettingId::MinerFailures:
+        return minerFailures;
+    case ExtraSettingId::MinerToken:
+        return minerToken;
     }
     return 0;
 }
 
-void ExtraSettings::setValue(ExtraSettingId id, int value) {
+void ExtraSettings::setValue(ExtraSettingId id, const SettingValue& setting) {
+    const int value = setting.number;
     switch (id) {
     case ExtraSettingId::DryRun:
         dryRun = value != 0;
@@ -46,13 +57,28 @@ void ExtraSettings::setValue(ExtraSettingId id, int value) {
     case ExtraSettingId::Language:
         language = value;
         break;
+    case ExtraSettingId::MinerUrl:
+        minerUrl = setting.text;
+        break;
+    case ExtraSettingId::MinerValue:
+        minerValue = setting.text;
+        break;
+    case ExtraSettingId::MinerMinimum:
+        minerMinimum = setting.text;
+        break;
+    case ExtraSettingId::MinerFailures:
+        minerFailures = value;
+        break;
+    case ExtraSettingId::MinerToken:
+        minerToken = setting.text;
+        break;
     }
 }
 
 ExtraSettings ExtraSettings::FromValues(const std::vector<SettingValue>& values) {
     ExtraSettings settings;
     for (int at = 0; at < kExtraSettingCount && at < static_cast<int>(values.size()); ++at)
-        settings.setValue(static_cast<ExtraSettingId>(at), values[at].number);
+        settings.setValue(static_cast<ExtraSettingId>(at), values[at]);
     return settings;
 }
 

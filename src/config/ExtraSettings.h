@@ -23,9 +23,16 @@ struct ExtraSettings {
     bool report = false;
     // 0 English, 1 Chinese, -1 not chosen (see ChooseLanguage).
     int language = -1;
+    // The miner's hashrate check; no URL: off.
+    QString minerUrl = {};
+    QString minerValue = {};
+    QString minerMinimum = {};
+    int minerFailures = 3;
+    QString minerToken = {};
 
-    int value(ExtraSettingId id) const;
-    void setValue(ExtraSettingId id, int value);
+    // A text setting's value is its `text`, the others' their `number`.
+    SettingValue value(ExtraSettingId id) const;
+    void setValue(ExtraSettingId id, const SettingValue& value);
     bool operator==(const ExtraSettings&) const = default;
 
     // In the order of the registry's brindlecove.ini rows.

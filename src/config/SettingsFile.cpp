@@ -32,6 +32,8 @@ const char* KindWord(ValueKind kind) {
 
 // A value as the run log and the report show it: a text in quotes, so that an empty one shows.
 QString Shown(const SettingRow& row, const SettingValue& value) {
+    if (row.secret)
+        return value.text.isEmpty() ? QStringLiteral("\"\"") : QStringLiteral("(set, not shown)");
     return row.kind == ValueKind::Text ? u'"' + SettingValueText(row, value) + u'"'
                                        : SettingValueText(row, value);
 }

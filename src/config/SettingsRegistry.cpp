@@ -81,6 +81,20 @@ QString LanguageEffect(const SettingValue& value) {
     return QStringLiteral("the window Chinese, the service the system locale's");
 }
 
+QString MinerUrlEffect(const SettingValue& value) {
+    return value.text.isEmpty() ? QStringLiteral("the miner's hashrate is not watched")
+                                : QStringLiteral("the miner's answer is fetched every 60 s");
+}
+
+QString MinerMinimumEffect(const SettingValue& value) {
+    return value.text.isEmpty() ? QStringLiteral("any hashrate above 0 passes")
+                                : QStringLiteral("a hashrate below %1 fails").arg(value.text);
+}
+
+QString MinerFailuresEffect(const SettingValue& value) {
+    return QStringLiteral("%1 failures in a row restart the PC").arg(value.number);
+}
+
 // clang-format off
 const std::array<SettingRow, kSettingCount + kExtraSettingCount> kRows{{
     ConfigRow(SettingId::Timeout, "S",
@@ -133,6 +147,28 @@ const std::array<SettingRow, kSettingCount + kExtraSettingCount> kRows{{
      .defaultNote = "the window zh; the service zh when LC_ALL, LC_MESSAGES or LANG starts with "
                     "zh, else en",
      .effect = LanguageEffect},
+    {.key = "MinerUrl", .kind = ValueKind::Text, .max = 2048, .option = "miner-url",
+     .valueName = "URL",
+     .meaning = "the http address where the miner serves its figures as JSON; fetched every 60 s "
+                "(10 s limit, 1 MB at most, no redirect to another host)",
+     .defaultNote = "not watched", .effect = MinerUrlEffect},
+    {.key = "MinerValue", .kind = ValueKind::Text, .max = 512, .option = "miner-value",
+     .valueName = "POINTER",
+     .meaning = "the JSON pointer to the hashrate in the miner's answer, as /hashrate or "
+                "/gpus/0/hashrate",
+     .defaultNote = "the whole answer"},
+    {.key = "MinerMinimum", .kind = ValueKind::Text, .max = 32, .option = "miner-minimum",
+     .valueName = "NUMBER",
+     .meaning = "the least hashrate that passes, in the miner's own unit",
+     .defaultNote = "any hashrate above 0", .effect = MinerMinimumEffect},
+    {.key = "MinerFailures", .kind = ValueKind::Count, .defaultNumber = 3, .min = 1, .max = 100,
+     .option = "miner-failures", .valueName = "N",
+     .meaning = "failed hashrate fetches in a row that restart the PC",
+     .effect = MinerFailuresEffect},
+    {.key = "MinerToken", .kind = ValueKind::Text, .option = "miner-token", .valueName = "TOKEN",
+     .meaning = "sent to the miner as Authorization: Bearer TOKEN; never logged or shown (the "
+                "file keeps it out of the process list, the option does not)",
+     .defaultNote = "none", .secret = true},
 }};
 // clang-format on
 

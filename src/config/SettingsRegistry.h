@@ -55,6 +55,8 @@ struct SettingRow {
     // words say so; nullptr: the default applies.
     const char* unreadableMeans = nullptr;
     int unreadableNumber = 0;
+    // A secret is never shown: --check-config and the log say only whether it is set.
+    bool secret = false;
 };
 
 // The brindlecove.ini rows in the table's order.
@@ -65,9 +67,14 @@ enum class ExtraSettingId {
     NoAutostart,
     NoReport,
     Report,
-    Language
+    Language,
+    MinerUrl,
+    MinerValue,
+    MinerMinimum,
+    MinerFailures,
+    MinerToken
 };
-inline constexpr int kExtraSettingCount = 7;
+inline constexpr int kExtraSettingCount = 12;
 inline constexpr const char* kExtraSettingsFileName = "brindlecove.ini";
 
 // The whole table: config.inf's keys in the order of the file's lines, then brindlecove.ini's.

@@ -211,3 +211,32 @@ TEST(CheckConfigFiles, OneUnsoundFileOfSeveralIsExitOne) {
 }
 
 } // namespace
+
+// The miner's token is a password: --check-config says only that it is set, by the file or the
+// option, and never its text.
+TEST(CheckConfigText, SaysTheMinersTokenIsSetButNeverShowsIt) {
+    TempHome home;
+    home.write(QStringLiteral("config.inf"), kFirstStartConfig);
+    home.write(QStringLiteral("brindlecove.ini"),
+               "MinerUrl=http://127.0.0.1:4067/summary\nMinerToken=tok-file-3a7b\n");
+    for (const bool byOption : {false, true}) {
+        Environment env;
+        env.home = home.path();
+        if (byOption)
+            env.extraOptions = {{ExtraSettingId::MinerToken, QStringLiteral("tok-cli-8e1f")}};
+        QString text;
+        QTextStream out(&text);
+        EXPECT_EQ(CheckConfigCommand(env, LinuxFiles(), out), 0) << text.toStdString();
+        out.flush();
+        EXPECT_TRUE(text.contains(QStringLiteral("MinerUrl=\"http://127.0.0.1:4067/summary\" (from "
+                                                 "the file): the miner's answer is fetched every "
+                                                 "60 s")))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains(byOption ? QStringLiteral("MinerToken=(set, not shown) (from "
+                                                            "--miner-token)")
+                                           : QStringLiteral("MinerToken=(set, not shown) (from the "
+                                                            "file)")))
+            << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("tok-"))) << text.toStdString();
+    }
+}

@@ -251,9 +251,11 @@ TEST(ExtraSettingsMerge, AnOptionBeatsTheFileAndABadOptionLeavesTheFileValue) {
 TEST(ExtraSettingsReport, SaysEachValueItsSourceAndTheProblems) {
     TempHome home;
     const QString path = home.file(QStringLiteral("brindlecove.ini"));
-    home.write(QStringLiteral("brindlecove.ini"), "MaxRestartsPerDay=2\nDryRun=maybe\n");
+    home.write(QStringLiteral("brindlecove.ini"),
+               "MaxRestartsPerDay=2\nDryRun=maybe\nMinerToken=tok-51c0\n");
     const ExtraSettingsLoad load =
         MergeExtraSettings(LoadExtraSettings(path), {{ExtraSettingId::NoAutostart, "true"}});
+    EXPECT_EQ(load.settings.minerToken, QStringLiteral("tok-51c0"));
     EXPECT_EQ(ExtraSettingsReport(path, load),
               path + QStringLiteral(
                          "\n"
@@ -269,6 +271,11 @@ TEST(ExtraSettingsReport, SaysEachValueItsSourceAndTheProblems) {
                          "does (unless NoReport)\n"
                          "Language= (default): the window Chinese, the service the system "
                          "locale's\n"
+                         "MinerUrl=\"\" (default): the miner's hashrate is not watched\n"
+                         "MinerValue=\"\" (default)\n"
+                         "MinerMinimum=\"\" (default): any hashrate above 0 passes\n"
+                         "MinerFailures=3 (default): 3 failures in a row restart the PC\n"
+                         "MinerToken=(set, not shown) (from the file)\n"
                          "  Cannot read DryRun=maybe in brindlecove.ini: a switch is true/false, "
                          "yes/no, on/off or 1/0; DRY RUN: no reset goes out\n"));
 }

@@ -25,11 +25,19 @@ QString HttpTestServer::url(const QString& path) const {
 }
 
 void HttpTestServer::respond(const QString& path, int status, const QByteArray& body) {
-    answers_.insert(path, Answer{status, body, {}});
+    answers_.insert(path, Answer{status, body, {}, {}, false});
 }
 
 void HttpTestServer::redirect(const QString& path, const QString& location) {
-    answers_.insert(path, Answer{302, QByteArray(), location.toUtf8()});
+    answers_.insert(path, Answer{302, QByteArray(), location.toUtf8(), {}, false});
+}
+
+void HttpTestServer::require(const QString& path, const QByteArray& header) {
+    answers_[path].required = header;
+}
+
+void HttpTestServer::silent(const QString& path) {
+    answers_.insert(path, Answer{200, QByteArray(), {}, {}, true});
 }
 
 int HttpTestServer::count(const QString& pathPrefix) const {
@@ -46,12 +54,29 @@ void HttpTestServer::serve(QTcpSocket* socket) {
         const qsizetype end = head.indexOf("\r\n\r\n");
         if (end < 0)
             break;
+        const QByteArray request = head.left(end);
         const QList<QByteArray> first = head.left(head.indexOf("\r\n")).split(' ');
         head.remove(0, end + 4);
+        heads_.append(request);
         const QString target = first.size() > 1 ? QString::fromLatin1(first[1]) : QString();
         requests_.append(target);
         const QString path = target.section(QLatin1Char('?'), 0, 0);
-        const Answer answer = answers_.value(path, Answer{404, QByteArray("not here"), {}});
+        Answer answer = answers_.value(path, Answer{404, QByteArray("not here"), {}, {}, false});
+        if (answer.silent)
+            continue;
+        if (!answer.required.isEmpty()) {
+            const qsizetype colon = answer.required.indexOf(':');
+            const QByteArray name = answer.required.left(colon).toLower();
+            bool carried = false;
+            for (const QByteArray& line : request.split('\n')) {
+                const qsizetype at = line.indexOf(':');
+                carried = carried ||
+                          (at > 0 && line.left(at).trimmed().toLower() == name &&
+                           line.mid(at + 1).trimmed() == answer.required.mid(colon + 1).trimmed());
+            }
+            if (!carried)
+                answer = Answer{401, QByteArray("token wanted"), {}, {}, false};
+        }
         QByteArray reply =
             "HTTP/1.1 " + QByteArray::number(answer.status) + " Status\r\n" +
             "Content-Type: text/html\r\nContent-Length: " + QByteArray::number(answer.body.size()) +

@@ -18,7 +18,14 @@ public:
     void respond(const QString& path, int status, const QByteArray& body);
     // Answers `path` with 302 and a Location header naming `location`.
     void redirect(const QString& path, const QString& location);
+    // Answers `path` with 401 unless the request carries `header` ("Name: value", the name in
+    // any case); set after respond().
+    void require(const QString& path, const QByteArray& header);
+    // Reads requests for `path` and never answers them.
+    void silent(const QString& path);
     QList<QString> requests() const { return requests_; }
+    // Every request's head as it came, request line and header fields.
+    QList<QByteArray> heads() const { return heads_; }
     int count(const QString& pathPrefix) const;
 
 private:
@@ -26,10 +33,13 @@ private:
         int status = 404;
         QByteArray body;
         QByteArray location; // sent as a Location header when set
+        QByteArray required; // without it the answer is 401
+        bool silent = false;
     };
     void serve(QTcpSocket* socket);
 
     QTcpServer server_;
     QHash<QString, Answer> answers_;
     QList<QString> requests_;
+    QList<QByteArray> heads_;
 };

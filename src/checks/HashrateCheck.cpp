@@ -1,0 +1,159 @@
+#include "checks/HashrateCheck.h"
+
+#include "core/Language.h"
+
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTimer>
+#include <QUrl>
+
+struct HashrateCheck::Fetching {
+    QPointer<QNetworkReply> reply;
+    QTimer limit;
+    QByteArray body;
+    QString ownFailure; // set when the check itself ended the fetch
+    HashrateSettings settings;
+    HashrateMinimum minimum;
+    bool byTestButton = false;
+    std::function<void()> done;
+};
+
+HashrateCheck::HashrateCheck(MonitorState& state, RunLog& log, SettingsSource settings,
+                             std::chrono::milliseconds fetchLimit)
+    : Check([&log](const event::Event& event) { log.Write(event); }), state_(state),
+      settings_(std::move(settings)), fetchLimit_(fetchLimit) {
+    // Redirects are judged one by one: another host never gets the token.
+    network_.setRedirectPolicy(QNetworkRequest::UserVerifiedRedirectPolicy);
+}
+
+HashrateCheck::~HashrateCheck() {
+    if (running_ && running_->reply) {
+        running_->reply->disconnect();
+        running_->reply->abort();
+    }
+}
+
+void HashrateCheck::Fetch(bool byTestButton, std::function<void()> done) {
+    const HashrateSettings settings = settings_ ? settings_() : HashrateSettings{};
+    // One fetch at a time: a second ask while one runs is dropped, the running one reports.
+    if (settings.url.isEmpty() || running_) {
+        if (done)
+            done();
+        return;
+    }
+    // A setting the check cannot use is the admin's to mend, not the miner's fault: said once,
+    // never counted towards a restart.
+    const QUrl url(settings.url, QUrl::StrictMode);
+    const std::optional<HashrateMinimum> minimum = ParseHashrateMinimum(settings.minimum);
+    const QString problem =
+        !url.isValid() || url.scheme() != QStringLiteral("http") || url.host().isEmpty()
+            ? QStringLiteral("MinerUrl is not an http address, not checked")
+        : !minimum ? QStringLiteral("MinerMinimum is not a number, not checked")
+                   : QString();
+    if (!problem.isEmpty() && (problem != settingProblem_ || byTestButton))
+        Report(false, byTestButton, Tr(state_, "矿机算力：", "Miner hashrate: ") + problem,
+               event::Severity::Error);
+    settingProblem_ = problem;
+    if (!problem.isEmpty()) {
+        if (done)
+            done();
+        return;
+    }
+
+    auto fetching = std::make_shared<Fetching>();
+    fetching->settings = settings;
+    fetching->byTestButton = byTestButton;
+    fetching->done = std::move(done);
+    fetching->minimum = *minimum;
+
+    QNetworkRequest request(url);
+    if (!settings.token.isEmpty())
+        request.setRawHeader("Authorization", "Bearer " + settings.token.toUtf8());
+    QNetworkReply* reply = network_.get(request);
+    fetching->reply = reply;
+    running_ = fetching;
+
+    const auto end = [fetching](const QString& why) {
+        if (!fetching->reply || !fetching->ownFailure.isEmpty())
+            return;
+        fetching->ownFailure = why;
+        fetching->reply->abort();
+    };
+    QObject::connect(reply, &QNetworkReply::redirected, reply, [reply, url, end](const QUrl& to) {
+        if (to.scheme() == url.scheme() && to.host() == url.host() && to.port() == url.port())
+            emit reply->redirectAllowed();
+        else
+            end(QStringLiteral("redirected to another host: ") +
+                to.toDisplayString(QUrl::RemoveUserInfo | QUrl::RemoveQuery));
+    });
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, end] {
+        bool known = false;
+        const qint64 length =
+            reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+        if (known && length > kMostRead)
+            end(QStringLiteral("the answer is larger than 1 MB"));
+    });
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, fetching, end] {
+        fetching->body += reply->read(kMostRead + 1 - fetching->body.size());
+        if (fetching->body.size() > kMostRead)
+            end(QStringLiteral("the answer is larger than 1 MB"));
+    });
+    fetching->limit.setSingleShot(true);
+    QObject::connect(&fetching->limit, &QTimer::timeout, reply, [this, end] {
+        end(QStringLiteral("no answer within %1 s")
+                .arg(std::chrono::duration_cast<std::chrono::seconds>(fetchLimit_).count()));
+    });
+    fetching->limit.start(fetchLimit_);
+
+    QObject::connect(reply, &QNetworkReply::finished, reply, [this, reply, fetching] {
+        fetching->limit.stop();
+        reply->deleteLater();
+        if (!fetching->ownFailure.isEmpty()) {
+            Finish(fetching, fetching->ownFailure, {});
+            return;
+        }
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (status >= 300) {
+            Finish(fetching, QStringLiteral("HTTP %1").arg(status), {});
+            return;
+        }
+        if (reply->error() != QNetworkReply::NoError) {
+            Finish(fetching, QStringLiteral("no answer: ") + reply->errorString(), {});
+            return;
+        }
+        fetching->body += reply->read(kMostRead + 1 - fetching->body.size());
+        if (fetching->body.size() > kMostRead) {
+            Finish(fetching, QStringLiteral("the answer is larger than 1 MB"), {});
+            return;
+        }
+        const HashrateReading reading = ReadHashrate(fetching->body, fetching->settings.pointer);
+        Finish(fetching, HashrateFailure(reading, fetching->minimum), reading);
+    });
+}
+
+void HashrateCheck::Finish(const std::shared_ptr<Fetching>& fetching, const QString& failure,
+                           const HashrateReading& reading) {
+    running_.reset();
+    const bool byButton = fetching->byTestButton;
+    const QString lead = Tr(state_, "矿机算力：", "Miner hashrate: ");
+    if (failure.isEmpty()) {
+        failures_ = 0;
+        Report(true, byButton, lead + HashrateText(reading.value.value_or(0)),
+               event::Severity::Info, byButton);
+    } else {
+        if (failures_ < 1000)
+            ++failures_;
+        const int needed = std::max(1, fetching->settings.failures);
+        const QString seen =
+            failure + (failures_ == 1 ? QStringLiteral(" (1 time)")
+                                      : QStringLiteral(" (%1 times)").arg(failures_));
+        Report(false, byButton, lead + seen, event::Severity::Warning);
+        // Past the count every failure asks again, as the host check's; the restart gate
+        // keeps repeats from piling up.
+        if (failures_ >= needed)
+            AskRestart({byButton ? event::ResetAsk::TestButton : event::ResetAsk::Check,
+                        QStringLiteral("miner-hashrate"), seen});
+    }
+    if (fetching->done)
+        fetching->done();
+}

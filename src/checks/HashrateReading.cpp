@@ -1,0 +1,130 @@
+#include "checks/HashrateReading.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+#include <QJsonValue>
+#include <QStringList>
+
+#include <cmath>
+
+namespace {
+
+// "~1" is "/" and "~0" is "~", in that order; any other "~" makes the pointer unreadable.
+std::optional<QString> UnescapedToken(const QString& token) {
+    QString out;
+    out.reserve(token.size());
+    for (qsizetype at = 0; at < token.size(); ++at) {
+        const QChar c = token[at];
+        if (c != u'~') {
+            out.append(c);
+            continue;
+        }
+        if (at + 1 >= token.size())
+            return std::nullopt;
+        const QChar next = token[++at];
+        if (next == u'0')
+            out.append(u'~');
+        else if (next == u'1')
+            out.append(u'/');
+        else
+            return std::nullopt;
+    }
+    return out;
+}
+
+// An array index as the pointer writes it: "0" or digits without a leading zero.
+std::optional<qsizetype> ArrayIndex(const QString& token) {
+    if (token.isEmpty() || token.size() > 9 || (token.size() > 1 && token[0] == u'0'))
+        return std::nullopt;
+    qsizetype index = 0;
+    for (const QChar c : token) {
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+        index = index * 10 + (c.unicode() - u'0');
+    }
+    return index;
+}
+
+QString ShownValue(const QJsonValue& value) {
+    switch (value.type()) {
+    case QJsonValue::String:
+        return QLatin1Char('"') + value.toString().left(40) + QLatin1Char('"');
+    case QJsonValue::Bool:
+        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    case QJsonValue::Null:
+        return QStringLiteral("null");
+    case QJsonValue::Object:
+        return QStringLiteral("an object");
+    case QJsonValue::Array:
+        return QStringLiteral("an array");
+    default:
+        return QStringLiteral("nothing");
+    }
+}
+
+} // namespace
+
+HashrateReading ReadHashrate(const QByteArray& body, const QString& pointer) {
+    // Wrapped in an array, a top-level number or string parses as well as an object.
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson("[" + body + "]", &error);
+    if (error.error != QJsonParseError::NoError || !document.isArray() ||
+        document.array().size() != 1)
+        return {std::nullopt, QStringLiteral("the answer is not JSON")};
+
+    QJsonValue at = document.array().first();
+    if (!pointer.isEmpty() && !pointer.startsWith(u'/'))
+        return {std::nullopt, QStringLiteral("the pointer ") + pointer +
+                                  QStringLiteral(" does not start with /")};
+    const QStringList tokens = pointer.isEmpty() ? QStringList() : pointer.mid(1).split(u'/');
+    for (const QString& raw : tokens) {
+        const std::optional<QString> token = UnescapedToken(raw);
+        if (!token)
+            return {std::nullopt,
+                    QStringLiteral("the pointer ") + pointer + QStringLiteral(" has a stray ~")};
+        if (at.isObject() && at.toObject().contains(*token)) {
+            at = at.toObject().value(*token);
+            continue;
+        }
+        const std::optional<qsizetype> index = at.isArray() ? ArrayIndex(*token) : std::nullopt;
+        if (index && *index < at.toArray().size()) {
+            at = at.toArray().at(*index);
+            continue;
+        }
+        return {std::nullopt, QStringLiteral("no value at ") + pointer};
+    }
+    if (!at.isDouble())
+        return {std::nullopt,
+                QStringLiteral("hashrate ") + ShownValue(at) + QStringLiteral(" is not a number")};
+    return {at.toDouble(), {}};
+}
+
+std::optional<HashrateMinimum> ParseHashrateMinimum(const QString& text) {
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return HashrateMinimum{};
+    bool ok = false;
+    const double least = trimmed.toDouble(&ok);
+    if (!ok || !std::isfinite(least))
+        return std::nullopt;
+    return HashrateMinimum{least, false};
+}
+
+QString HashrateFailure(const HashrateReading& reading, const HashrateMinimum& minimum) {
+    if (!reading.value)
+        return reading.problem;
+    const double value = *reading.value;
+    if (minimum.strictlyAbove && !(value > minimum.least))
+        return QStringLiteral("hashrate ") + HashrateText(value) +
+               QStringLiteral(" is not above ") + HashrateText(minimum.least);
+    if (!minimum.strictlyAbove && value < minimum.least)
+        return QStringLiteral("hashrate ") + HashrateText(value) + QStringLiteral(" < ") +
+               HashrateText(minimum.least);
+    return {};
+}
+
+QString HashrateText(double value) {
+    return QString::number(value, 'g', 12);
+}
