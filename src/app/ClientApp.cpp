@@ -132,6 +132,10 @@ void ClientApp::buildParts() {
                     services_.endProgram();
             },
             env_.mode,
+            [this] {
+                const ExtraSettings& extra = parts_.safety->settings();
+                return MinerProcessCheck::Target{extra.processName, extra.pidFile};
+            },
         });
     parts_.titleCapture =
         BuildTitleCapture(state_, services_,
@@ -164,7 +168,11 @@ void ClientApp::RequestRestart(const event::ResetReason& reason) {
 }
 
 void ClientApp::TestApp() {
-    parts_.checks.appCheck->RunNow();
+    // Without a title the button tests the miner's process, where one is named.
+    if (state_.AppName.isEmpty() && parts_.checks.processCheck->watching())
+        parts_.checks.processCheck->RunNow();
+    else
+        parts_.checks.appCheck->RunNow();
 }
 
 void ClientApp::TestHost() {

@@ -6,6 +6,7 @@
 #include "checks/AppLivenessCheck.h"
 #include "checks/CheckList.h"
 #include "checks/HostCheck.h"
+#include "checks/MinerProcessCheck.h"
 #include "checks/VideoCardWatch.h"
 #include "core/SupervisionTick.h"
 #include "link/LinkParts.h"
@@ -24,6 +25,7 @@ struct CheckParts {
     VideoCardWatch* videoWatch = nullptr;
     AppLivenessCheck* appCheck = nullptr;
     HostCheck* hostCheck = nullptr;
+    MinerProcessCheck* processCheck = nullptr;
     std::unique_ptr<SupervisionTick> tick;
 };
 
@@ -39,6 +41,8 @@ struct CheckWiring {
     std::function<void()> scheduleEnds;
     // Keepalive: the tick runs no check and ends nothing.
     RunMode mode = RunMode::Watch;
+    // ProcessName and PidFile as brindlecove.ini says now.
+    MinerProcessCheck::Watched minerProcess;
 };
 
 // The web parts: the update download at once, the vendor pages at start-up when a vendor host is

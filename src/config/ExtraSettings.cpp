@@ -19,6 +19,9 @@ int ExtraSettings::value(ExtraSettingId id) const {
         return report;
     case ExtraSettingId::Language:
         return language;
+    case ExtraSettingId::ProcessName:
+    case ExtraSettingId::PidFile:
+        break; // texts
     }
     return 0;
 }
@@ -46,20 +49,57 @@ void ExtraSettings::setValue(ExtraSettingId id, int value) {
     case ExtraSettingId::Language:
         language = value;
         break;
+    case ExtraSettingId::ProcessName:
+    case ExtraSettingId::PidFile:
+        break; // texts
+    }
+}
+
+QString ExtraSettings::text(ExtraSettingId id) const {
+    switch (id) {
+    case ExtraSettingId::ProcessName:
+        return processName;
+    case ExtraSettingId::PidFile:
+        return pidFile;
+    default:
+        return {};
+    }
+}
+
+void ExtraSettings::setText(ExtraSettingId id, QString text) {
+    switch (id) {
+    case ExtraSettingId::ProcessName:
+        processName = std::move(text);
+        break;
+    case ExtraSettingId::PidFile:
+        pidFile = std::move(text);
+        break;
+    default:
+        break;
     }
 }
 
 ExtraSettings ExtraSettings::FromValues(const std::vector<SettingValue>& values) {
     ExtraSettings settings;
-    for (int at = 0; at < kExtraSettingCount && at < static_cast<int>(values.size()); ++at)
-        settings.setValue(static_cast<ExtraSettingId>(at), values[at].number);
+    for (int at = 0; at < kExtraSettingCount && at < static_cast<int>(values.size()); ++at) {
+        const auto id = static_cast<ExtraSettingId>(at);
+        if (ExtraKey(id).kind == ValueKind::Text)
+            settings.setText(id, values[at].text);
+        else
+            settings.setValue(id, values[at].number);
+    }
     return settings;
 }
 
 std::vector<SettingValue> ExtraSettings::values() const {
     std::vector<SettingValue> values;
-    for (int at = 0; at < kExtraSettingCount; ++at)
-        values.emplace_back(value(static_cast<ExtraSettingId>(at)));
+    for (int at = 0; at < kExtraSettingCount; ++at) {
+        const auto id = static_cast<ExtraSettingId>(at);
+        if (ExtraKey(id).kind == ValueKind::Text)
+            values.emplace_back(text(id));
+        else
+            values.emplace_back(value(id));
+    }
     return values;
 }
 

@@ -23,9 +23,15 @@ struct ExtraSettings {
     bool report = false;
     // 0 English, 1 Chinese, -1 not chosen (see ChooseLanguage).
     int language = -1;
+    // The miner's process, by name or by the file that holds its number; empty: not watched.
+    QString processName;
+    QString pidFile;
 
+    // A switch's, a count's or a choice's number; a text's is text().
     int value(ExtraSettingId id) const;
     void setValue(ExtraSettingId id, int value);
+    QString text(ExtraSettingId id) const;
+    void setText(ExtraSettingId id, QString text);
     bool operator==(const ExtraSettings&) const = default;
 
     // In the order of the registry's brindlecove.ini rows.

@@ -133,6 +133,17 @@ const std::array<SettingRow, kSettingCount + kExtraSettingCount> kRows{{
      .defaultNote = "the window zh; the service zh when LC_ALL, LC_MESSAGES or LANG starts with "
                     "zh, else en",
      .effect = LanguageEffect},
+    {.key = "ProcessName", .kind = ValueKind::Text, .max = 255, .option = "process-name",
+     .valueName = "NAME",
+     .meaning = "at second 55 of every minute a process of this name (its comm, or the base name "
+                "of its command's first word) must run, neither stopped nor a zombie; a failure "
+                "restarts the PC as the window check's does",
+     .defaultNote = "not watched"},
+    {.key = "PidFile", .kind = ValueKind::Text, .max = 4096, .option = "pid-file",
+     .valueName = "PATH",
+     .meaning = "the same for the process whose number this file holds; ProcessName is checked "
+                "too when both are set",
+     .defaultNote = "not watched"},
 }};
 // clang-format on
 

@@ -65,9 +65,11 @@ enum class ExtraSettingId {
     NoAutostart,
     NoReport,
     Report,
-    Language
+    Language,
+    ProcessName,
+    PidFile
 };
-inline constexpr int kExtraSettingCount = 7;
+inline constexpr int kExtraSettingCount = 9;
 inline constexpr const char* kExtraSettingsFileName = "brindlecove.ini";
 
 // The whole table: config.inf's keys in the order of the file's lines, then brindlecove.ini's.

@@ -1,0 +1,248 @@
+#include "checks/MinerProcessCheck.h"
+#include "support/LinuxFiles.h"
+#include "support/TempHome.h"
+#include "support/WaitUntil.h"
+
+#include <QDir>
+#include <QFile>
+#include <QUuid>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <functional>
+#include <string>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+// A real child: `sleep` run through a link of a name of the test's own, so that no other process
+// on the machine carries it. argv[0] is `argv0` (the link's path unless set).
+class MinerChild {
+public:
+    MinerChild(const QString& link, const char* seconds, const QString& argv0 = {}) {
+        const std::string path = link.toStdString();
+        const std::string first = argv0.isEmpty() ? path : argv0.toStdString();
+        char* const argv[] = {const_cast<char*>(first.c_str()), const_cast<char*>(seconds),
+                              nullptr};
+        if (::posix_spawn(&pid_, path.c_str(), nullptr, nullptr, argv, environ) != 0)
+            pid_ = 0;
+    }
+    ~MinerChild() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    MinerChild(const MinerChild&) = delete;
+    MinerChild& operator=(const MinerChild&) = delete;
+
+    pid_t pid() const { return pid_; }
+    char RunState() const {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid_));
+        if (!stat.open(QIODevice::ReadOnly))
+            return '?';
+        const QByteArray line = stat.readAll();
+        const qsizetype close = line.lastIndexOf(')');
+        return close >= 0 && close + 2 < line.size() ? line.at(close + 2) : '?';
+    }
+    bool Stop() {
+        ::kill(pid_, SIGSTOP);
+        return WaitUntil([this] { return RunState() == 'T'; });
+    }
+    // Left unreaped once it ends by itself.
+    bool BecomeZombie() {
+        return WaitUntil([this] { return RunState() == 'Z'; });
+    }
+    void End() {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+    }
+
+private:
+    pid_t pid_ = 0;
+};
+
+enum class By { Name, NameInCommandLine, PidFile };
+enum class Miner {
+    Running,
+    Stopped,
+    Zombie,
+    Gone,
+    PidFileStale,
+    PidFileMissing,
+    PidFileFolder,
+    PidFileGarbage,
+    PidFileEmpty,
+    PidFileNegative
+};
+
+struct ProcessRow {
+    const char* name;
+    By by;
+    Miner miner;
+    bool passes;
+};
+
+void PrintTo(const ProcessRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
+struct MinerProcess : ::testing::TestWithParam<ProcessRow> {
+    void SetUp() override {
+        // comm keeps 15 bytes: the name stays within them.
+        name = QStringLiteral("bcm") + QUuid::createUuid().toString(QUuid::Id128).left(10);
+        link = home.file(name);
+        ASSERT_TRUE(QFile::link(QStringLiteral("/bin/sleep"), link));
+        check = std::make_unique<MinerProcessCheck>(state, log, [this] { return target; });
+        check->Connect({{}, [this](const event::ResetReason& reason) {
+                            ++restarts;
+                            EXPECT_EQ(reason.code, QStringLiteral("process-stopped"));
+                            words = reason.words;
+                        }});
+    }
+    QString runLog() const { return QString::fromUtf8(home.read(QStringLiteral("RunLog.txt"))); }
+
+    TempHome home;
+    MonitorState state;
+    MemoryLogBox box;
+    RunLog log{state, box, home.file(QStringLiteral("RunLog.txt")), SharedLinuxFiles()};
+    QString name;
+    QString link;
+    MinerProcessCheck::Target target;
+    std::unique_ptr<MinerProcessCheck> check;
+    int restarts = 0;
+    QString words;
+};
+
+TEST_P(MinerProcess, RunsOrFailsAsTheWindowCheck) {
+    const ProcessRow& row = GetParam();
+    state.Language = 0;
+    const bool zombie = row.miner == Miner::Zombie;
+    std::unique_ptr<MinerChild> child;
+    if (row.by == By::NameInCommandLine)
+        // comm says "sleep"; the command's first word carries the name.
+        child = std::make_unique<MinerChild>(QStringLiteral("/bin/sleep"), "1000",
+                                             QStringLiteral("/opt/rig/") + name);
+    else
+        child = std::make_unique<MinerChild>(link, zombie ? "0" : "1000");
+    ASSERT_GT(child->pid(), 0);
+    ASSERT_TRUE(WaitUntil([&] { return child->RunState() != '?'; }));
+
+    const QString pidFile = home.file(QStringLiteral("miner.pid"));
+    const QByteArray pid = QByteArray::number(child->pid());
+    switch (row.miner) {
+    case Miner::Running:
+        break;
+    case Miner::Stopped:
+        ASSERT_TRUE(child->Stop());
+        break;
+    case Miner::Zombie:
+        ASSERT_TRUE(child->BecomeZombie());
+        break;
+    case Miner::Gone:
+    case Miner::PidFileStale:
+        child->End();
+        break;
+    case Miner::PidFileMissing:
+        break;
+    case Miner::PidFileFolder:
+        ASSERT_TRUE(QDir().mkpath(pidFile));
+        break;
+    case Miner::PidFileGarbage:
+        home.write(QStringLiteral("miner.pid"), "miner\n");
+        break;
+    case Miner::PidFileEmpty:
+        home.write(QStringLiteral("miner.pid"), "");
+        break;
+    case Miner::PidFileNegative:
+        home.write(QStringLiteral("miner.pid"), "-1\n");
+        break;
+    }
+    if (row.by == By::PidFile) {
+        target.pidFile = pidFile;
+        if (row.miner <= Miner::PidFileStale)
+            home.write(QStringLiteral("miner.pid"), pid + '\n');
+    } else {
+        target.name = name;
+    }
+    const QString shown = row.by == By::PidFile ? pidFile : name;
+
+    check->RunScheduled();
+    if (row.passes) {
+        EXPECT_EQ(restarts, 0) << words.toStdString();
+        EXPECT_EQ(state.State, StateNormal);
+        EXPECT_FALSE(runLog().contains(QStringLiteral(".exe"))) << "a scheduled pass says nothing";
+        check->RunNow();
+        EXPECT_TRUE(runLog().contains(QStringLiteral("] : ") + shown +
+                                      QStringLiteral(".exe is running!\r\n")))
+            << runLog().toStdString();
+    } else {
+        EXPECT_EQ(restarts, 1);
+        EXPECT_EQ(state.State, StateAppStopped);
+        EXPECT_TRUE(runLog().contains(
+            QStringLiteral("] : ") + shown +
+            QStringLiteral(".exe is stopped!Restart the system automatically later!\r\n")))
+            << runLog().toStdString();
+        EXPECT_TRUE(words.startsWith(QStringLiteral("process stopped: ") + shown + " ("))
+            << words.toStdString();
+        check->RunNow();
+        EXPECT_EQ(restarts, 1) << "the Test button only tells";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, MinerProcess,
+    ::testing::Values(ProcessRow{"NameRunning", By::Name, Miner::Running, true},
+                      ProcessRow{"NameOnlyInCommandLine", By::NameInCommandLine, Miner::Running,
+                                 true},
+                      ProcessRow{"NameStopped", By::Name, Miner::Stopped, false},
+                      ProcessRow{"NameZombie", By::Name, Miner::Zombie, false},
+                      ProcessRow{"NameGone", By::Name, Miner::Gone, false},
+                      ProcessRow{"PidFileRunning", By::PidFile, Miner::Running, true},
+                      ProcessRow{"PidFileStopped", By::PidFile, Miner::Stopped, false},
+                      ProcessRow{"PidFileZombie", By::PidFile, Miner::Zombie, false},
+                      ProcessRow{"PidFileStale", By::PidFile, Miner::PidFileStale, false},
+                      ProcessRow{"PidFileMissing", By::PidFile, Miner::PidFileMissing, false},
+                      ProcessRow{"PidFileUnreadable", By::PidFile, Miner::PidFileFolder, false},
+                      ProcessRow{"PidFileGarbage", By::PidFile, Miner::PidFileGarbage, false},
+                      ProcessRow{"PidFileEmpty", By::PidFile, Miner::PidFileEmpty, false},
+                      ProcessRow{"PidFileNegative", By::PidFile, Miner::PidFileNegative, false}),
+    [](const ::testing::TestParamInfo<ProcessRow>& info) { return info.param.name; });
+
+// The window check's state is the window check's: a passing process does not clear it, and its
+// own failure clears once the process runs again.
+TEST_F(MinerProcess, ClearsOnlyTheStateItsOwnFailureSet) {
+    MinerChild child(link, "1000");
+    ASSERT_GT(child.pid(), 0);
+    target.name = name;
+    ASSERT_TRUE(WaitUntil([&] { return child.RunState() != '?'; }));
+
+    state.State = StateAppStopped; // the window's failure
+    check->RunScheduled();
+    EXPECT_EQ(state.State, StateAppStopped);
+
+    state.State = StateNormal;
+    ASSERT_TRUE(child.Stop());
+    check->RunScheduled();
+    EXPECT_EQ(state.State, StateAppStopped);
+    ::kill(child.pid(), SIGCONT);
+    ASSERT_TRUE(WaitUntil([&] { return child.RunState() != 'T'; }));
+    check->RunScheduled();
+    EXPECT_EQ(state.State, StateNormal);
+}
+
+TEST_F(MinerProcess, NothingWatchedIsNeverRun) {
+    check->RunScheduled();
+    check->RunNow();
+    EXPECT_EQ(restarts, 0);
+    EXPECT_FALSE(check->watching());
+    EXPECT_FALSE(runLog().contains(QStringLiteral(".exe")));
+}
+
+} // namespace
