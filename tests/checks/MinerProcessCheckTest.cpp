@@ -1,72 +1,18 @@
 #include "checks/MinerProcessCheck.h"
 #include "support/LinuxFiles.h"
+#include "support/MinerChild.h"
 #include "support/TempHome.h"
 #include "support/WaitUntil.h"
 
 #include <QDir>
-#include <QFile>
 #include <QUuid>
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <functional>
 #include <string>
 
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
-
 namespace {
-
-// A real child: `sleep` run through a link of a name of the test's own, so that no other process
-// on the machine carries it. argv[0] is `argv0` (the link's path unless set).
-class MinerChild {
-public:
-    MinerChild(const QString& link, const char* seconds, const QString& argv0 = {}) {
-        const std::string path = link.toStdString();
-        const std::string first = argv0.isEmpty() ? path : argv0.toStdString();
-        char* const argv[] = {const_cast<char*>(first.c_str()), const_cast<char*>(seconds),
-                              nullptr};
-        if (::posix_spawn(&pid_, path.c_str(), nullptr, nullptr, argv, environ) != 0)
-            pid_ = 0;
-    }
-    ~MinerChild() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-    MinerChild(const MinerChild&) = delete;
-    MinerChild& operator=(const MinerChild&) = delete;
-
-    pid_t pid() const { return pid_; }
-    char RunState() const {
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid_));
-        if (!stat.open(QIODevice::ReadOnly))
-            return '?';
-        const QByteArray line = stat.readAll();
-        const qsizetype close = line.lastIndexOf(')');
-        return close >= 0 && close + 2 < line.size() ? line.at(close + 2) : '?';
-    }
-    bool Stop() {
-        ::kill(pid_, SIGSTOP);
-        return WaitUntil([this] { return RunState() == 'T'; });
-    }
-    // Left unreaped once it ends by itself.
-    bool BecomeZombie() {
-        return WaitUntil([this] { return RunState() == 'Z'; });
-    }
-    void End() {
-        ::kill(pid_, SIGKILL);
-        ::waitpid(pid_, nullptr, 0);
-    }
-
-private:
-    pid_t pid_ = 0;
-};
 
 enum class By { Name, NameInCommandLine, PidFile };
 enum class Miner {
@@ -87,6 +33,7 @@ struct ProcessRow {
     By by;
     Miner miner;
     bool passes;
+    const char* seen = ""; // in the restart's words: what failed
 };
 
 void PrintTo(const ProcessRow& row, std::ostream* os) {
@@ -191,6 +138,7 @@ TEST_P(MinerProcess, RunsOrFailsAsTheWindowCheck) {
             << runLog().toStdString();
         EXPECT_TRUE(words.startsWith(QStringLiteral("process stopped: ") + shown + " ("))
             << words.toStdString();
+        EXPECT_TRUE(words.contains(QString::fromUtf8(row.seen))) << words.toStdString();
         check->RunNow();
         EXPECT_EQ(restarts, 1) << "the Test button only tells";
     }
@@ -198,21 +146,25 @@ TEST_P(MinerProcess, RunsOrFailsAsTheWindowCheck) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, MinerProcess,
-    ::testing::Values(ProcessRow{"NameRunning", By::Name, Miner::Running, true},
-                      ProcessRow{"NameOnlyInCommandLine", By::NameInCommandLine, Miner::Running,
-                                 true},
-                      ProcessRow{"NameStopped", By::Name, Miner::Stopped, false},
-                      ProcessRow{"NameZombie", By::Name, Miner::Zombie, false},
-                      ProcessRow{"NameGone", By::Name, Miner::Gone, false},
-                      ProcessRow{"PidFileRunning", By::PidFile, Miner::Running, true},
-                      ProcessRow{"PidFileStopped", By::PidFile, Miner::Stopped, false},
-                      ProcessRow{"PidFileZombie", By::PidFile, Miner::Zombie, false},
-                      ProcessRow{"PidFileStale", By::PidFile, Miner::PidFileStale, false},
-                      ProcessRow{"PidFileMissing", By::PidFile, Miner::PidFileMissing, false},
-                      ProcessRow{"PidFileUnreadable", By::PidFile, Miner::PidFileFolder, false},
-                      ProcessRow{"PidFileGarbage", By::PidFile, Miner::PidFileGarbage, false},
-                      ProcessRow{"PidFileEmpty", By::PidFile, Miner::PidFileEmpty, false},
-                      ProcessRow{"PidFileNegative", By::PidFile, Miner::PidFileNegative, false}),
+    ::testing::Values(
+        ProcessRow{"NameRunning", By::Name, Miner::Running, true},
+        ProcessRow{"NameOnlyInCommandLine", By::NameInCommandLine, Miner::Running, true},
+        ProcessRow{"NameStopped", By::Name, Miner::Stopped, false, "stopped"},
+        ProcessRow{"NameZombie", By::Name, Miner::Zombie, false, "ended or a zombie"},
+        ProcessRow{"NameGone", By::Name, Miner::Gone, false, "no such process"},
+        ProcessRow{"PidFileRunning", By::PidFile, Miner::Running, true},
+        ProcessRow{"PidFileStopped", By::PidFile, Miner::Stopped, false, "stopped"},
+        ProcessRow{"PidFileZombie", By::PidFile, Miner::Zombie, false, "ended or a zombie"},
+        ProcessRow{"PidFileStale", By::PidFile, Miner::PidFileStale, false,
+                   "(the pid file is stale)"},
+        ProcessRow{"PidFileMissing", By::PidFile, Miner::PidFileMissing, false, "cannot read"},
+        ProcessRow{"PidFileUnreadable", By::PidFile, Miner::PidFileFolder, false, "cannot read"},
+        ProcessRow{"PidFileGarbage", By::PidFile, Miner::PidFileGarbage, false,
+                   "holds no process number"},
+        ProcessRow{"PidFileEmpty", By::PidFile, Miner::PidFileEmpty, false,
+                   "holds no process number"},
+        ProcessRow{"PidFileNegative", By::PidFile, Miner::PidFileNegative, false,
+                   "holds no process number"}),
     [](const ::testing::TestParamInfo<ProcessRow>& info) { return info.param.name; });
 
 // The window check's state is the window check's: a passing process does not clear it, and its
