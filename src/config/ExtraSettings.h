@@ -24,8 +24,8 @@ struct ExtraSettings {
     // 0 English, 1 Chinese, -1 not chosen (see ChooseLanguage).
     int language = -1;
     // The miner's process, by name or by the file that holds its number; empty: not watched.
-    QString processName;
-    QString pidFile;
+    QString processName = QString();
+    QString pidFile = QString();
 
     // A switch's, a count's or a choice's number; a text's is text().
     int value(ExtraSettingId id) const;

@@ -27,9 +27,8 @@ TEST_F(MinerProcessWiring, StoppedMinerResetsOnSecond55WithItsReason) {
     StartLinked();
 
     app->TestApp();
-    EXPECT_TRUE(
-        runLog().contains(QStringLiteral("] : ") + name + QStringLiteral(".exe is running!")))
-        << runLog().toStdString();
+    const QString running = QStringLiteral("] : ") + name + QStringLiteral(".exe is running!");
+    EXPECT_TRUE(WaitUntil([&] { return runLog().contains(running); })) << runLog().toStdString();
     TickAt(55);
     EXPECT_FALSE(ResetArrives(std::chrono::milliseconds(300))) << "the miner runs";
 
@@ -40,10 +39,9 @@ TEST_F(MinerProcessWiring, StoppedMinerResetsOnSecond55WithItsReason) {
     TickAt(115);
     ASSERT_TRUE(ResetArrives()) << runLog().toStdString();
     EXPECT_EQ(app->state().State, StateAppStopped);
-    EXPECT_EQ(runLog().count(
-                  name + QStringLiteral(".exe is stopped!Restart the system automatically later!")),
-              1)
-        << runLog().toStdString();
+    const QString stopped =
+        name + QStringLiteral(".exe is stopped!Restart the system automatically later!");
+    EXPECT_TRUE(WaitUntil([&] { return runLog().count(stopped) == 1; })) << runLog().toStdString();
 
     const QList<HistoryRecord> resets = this->resets();
     ASSERT_EQ(resets.size(), 1);

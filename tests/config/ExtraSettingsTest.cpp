@@ -251,7 +251,8 @@ TEST(ExtraSettingsMerge, AnOptionBeatsTheFileAndABadOptionLeavesTheFileValue) {
 TEST(ExtraSettingsReport, SaysEachValueItsSourceAndTheProblems) {
     TempHome home;
     const QString path = home.file(QStringLiteral("brindlecove.ini"));
-    home.write(QStringLiteral("brindlecove.ini"), "MaxRestartsPerDay=2\nDryRun=maybe\n");
+    home.write(QStringLiteral("brindlecove.ini"),
+               "MaxRestartsPerDay=2\nDryRun=maybe\nPidFile=/run/miner.pid\n");
     const ExtraSettingsLoad load =
         MergeExtraSettings(LoadExtraSettings(path), {{ExtraSettingId::NoAutostart, "true"}});
     EXPECT_EQ(ExtraSettingsReport(path, load),
@@ -269,8 +270,12 @@ TEST(ExtraSettingsReport, SaysEachValueItsSourceAndTheProblems) {
                          "does (unless NoReport)\n"
                          "Language= (default): the window Chinese, the service the system "
                          "locale's\n"
+                         "ProcessName=\"\" (default): not watched\n"
+                         "PidFile=\"/run/miner.pid\" (from the file): the process whose number "
+                         "/run/miner.pid holds must run\n"
                          "  Cannot read DryRun=maybe in brindlecove.ini: a switch is true/false, "
-                         "yes/no, on/off or 1/0; DRY RUN: no reset goes out\n"));
+                         "yes/no, on/off or 1/0; DRY RUN: no reset goes out\n"))
+        << ExtraSettingsReport(path, load).toStdString();
 }
 
 TEST(ExtraSettingsReport, MissingFileSaysTheDefaultsApply) {
