@@ -20,14 +20,9 @@ QByteArray ReadProcFile(const QString& procRoot, const QString& pid, const char*
     return file.open(QIODevice::ReadOnly) ? file.read(4096) : QByteArray();
 }
 
-// comm, or the base name of the command's first word.
 bool NamedSo(const QString& procRoot, const QString& pid, const QString& name) {
-    const QByteArray comm = ReadProcFile(procRoot, pid, "comm").trimmed();
-    if (!comm.isEmpty() && QString::fromUtf8(comm) == name)
-        return true;
-    const QByteArray cmdline = ReadProcFile(procRoot, pid, "cmdline");
-    const QByteArray first = cmdline.left(cmdline.indexOf('\0'));
-    return !first.isEmpty() && QString::fromUtf8(first.mid(first.lastIndexOf('/') + 1)) == name;
+    return MinerProcessCheck::CarriesName(ReadProcFile(procRoot, pid, "comm"),
+                                          ReadProcFile(procRoot, pid, "cmdline"), name);
 }
 
 QString RunProblem(const MonitorState& state, platform::ProcessRun run) {
@@ -49,6 +44,31 @@ MinerProcessCheck::MinerProcessCheck(MonitorState& state, RunLog& log, Watched w
                                      QString procRoot)
     : Check([&log](const event::Event& event) { log.Write(event); }), state_(state),
       watched_(std::move(watched)), procRoot_(std::move(procRoot)) {}
+
+std::optional<std::int32_t> MinerProcessCheck::ParsePidFile(const QByteArray& text) {
+    const QByteArray digits = text.trimmed();
+    if (digits.isEmpty() || digits.size() > kPidFileLimit)
+        return std::nullopt;
+    for (const char c : digits)
+        if (c < '0' || c > '9')
+            return std::nullopt;
+    bool number = false;
+    const qint64 pid = digits.toLongLong(&number);
+    if (!number || pid <= 0 || pid > std::numeric_limits<std::int32_t>::max())
+        return std::nullopt;
+    return static_cast<std::int32_t>(pid);
+}
+
+bool MinerProcessCheck::CarriesName(const QByteArray& comm, const QByteArray& cmdline,
+                                    const QString& name) {
+    if (name.isEmpty())
+        return false;
+    const QByteArray shortName = comm.endsWith('\n') ? comm.chopped(1) : comm;
+    if (QString::fromUtf8(shortName) == name)
+        return true;
+    const QByteArray first = cmdline.left(cmdline.indexOf('\0'));
+    return QString::fromUtf8(first.mid(first.lastIndexOf('/') + 1)) == name;
+}
 
 void MinerProcessCheck::RunNow(std::function<void()> done) {
     run(true);
@@ -88,11 +108,10 @@ QString MinerProcessCheck::byPidFile(const QString& path) const {
     if (!file.open(QIODevice::ReadOnly))
         return Tr(state_, "无法读取 ", "cannot read ") + path + QStringLiteral(": ") +
                file.errorString();
-    const QByteArray text = file.read(kPidFileLimit + 1).trimmed();
-    bool number = false;
-    const qint64 pid = text.size() <= kPidFileLimit ? text.toLongLong(&number) : 0;
-    if (!number || pid <= 0 || pid > std::numeric_limits<std::int32_t>::max())
+    const std::optional<std::int32_t> read = ParsePidFile(file.read(kPidFileLimit + 1));
+    if (!read)
         return path + Tr(state_, " 中没有进程号", " holds no process number");
+    const std::int32_t pid = *read;
     const platform::ProcessRun run = platform::ReadProcessRun(procRoot_, pid);
     if (run == platform::ProcessRun::Gone &&
         !QFileInfo::exists(procRoot_ + QLatin1Char('/') + QString::number(pid)))

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 // The miner's process, for rigs whose miner has no window of its own (a terminal, a service): at
 // second 55 of every minute, as the window check, a process named ProcessName (its comm, or the
@@ -44,6 +45,12 @@ public:
 
     // Why the target does not run, in plain words; empty when it does.
     QString Problem(const Target& target) const;
+
+    // The process number a pid file holds: one positive decimal, blanks around it allowed.
+    static std::optional<std::int32_t> ParsePidFile(const QByteArray& text);
+    // Whether a process of these comm and cmdline bytes carries `name`: its comm, or the base
+    // name of its command's first word.
+    static bool CarriesName(const QByteArray& comm, const QByteArray& cmdline, const QString& name);
 
 private:
     QString byName(const QString& name) const;

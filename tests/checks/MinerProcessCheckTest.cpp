@@ -5,6 +5,7 @@
 #include "support/WaitUntil.h"
 
 #include <QDir>
+#include <QFile>
 #include <QUuid>
 
 #include <gtest/gtest.h>
@@ -14,7 +15,7 @@
 
 namespace {
 
-enum class By { Name, NameInCommandLine, PidFile };
+enum class By { Name, NameInCommandLine, LongName, PidFile };
 enum class Miner {
     Running,
     Stopped,
@@ -72,6 +73,12 @@ TEST_P(MinerProcess, RunsOrFailsAsTheWindowCheck) {
     state.Language = 0;
     const bool zombie = row.miner == Miner::Zombie;
     std::unique_ptr<MinerChild> child;
+    // comm keeps the first 15 bytes of a longer name: only the command line carries it whole.
+    if (row.by == By::LongName) {
+        name += QStringLiteral("-and-more");
+        link = home.file(name);
+        ASSERT_TRUE(QFile::link(QStringLiteral("/bin/sleep"), link));
+    }
     if (row.by == By::NameInCommandLine)
         // comm says "sleep"; the command's first word carries the name.
         child = std::make_unique<MinerChild>(QStringLiteral("/bin/sleep"), "1000",
@@ -149,6 +156,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ProcessRow{"NameRunning", By::Name, Miner::Running, true},
         ProcessRow{"NameOnlyInCommandLine", By::NameInCommandLine, Miner::Running, true},
+        ProcessRow{"LongNameRunning", By::LongName, Miner::Running, true},
         ProcessRow{"NameStopped", By::Name, Miner::Stopped, false, "stopped"},
         ProcessRow{"NameZombie", By::Name, Miner::Zombie, false, "ended or a zombie"},
         ProcessRow{"NameGone", By::Name, Miner::Gone, false, "no such process"},
