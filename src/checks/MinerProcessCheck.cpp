@@ -99,6 +99,13 @@ QString MinerProcessCheck::byName(const QString& name) const {
     }
     if (!seen.isEmpty())
         return seen;
+    // hidepid=invisible hides even init: what is not there may run as another user.
+    if (!entries.isEmpty() && !entries.contains(QStringLiteral("1"))) {
+        if (hidden_.First())
+            Say(event::Note{event::LineId::ProcessesHidden, {name, procRoot_}});
+        return {};
+    }
+    hidden_.Forget();
     return entries.isEmpty() ? Tr(state_, "无法读取 ", "cannot read ") + procRoot_
                              : Tr(state_, "没有此进程", "no such process");
 }

@@ -3,6 +3,7 @@
 #include "checks/Check.h"
 #include "core/MonitorState.h"
 #include "core/RunLog.h"
+#include "core/SaidOnce.h"
 
 #include <QString>
 
@@ -16,7 +17,8 @@
 // neither stopped nor a zombie. A failure is the window check's: its state, its line with the
 // process in place of the title, its restart. It needs no display, so the service without one
 // keeps it. A process that exists but whose entry under the /proc root cannot be read (hidepid)
-// passes, as it does for the window check.
+// passes, as it does for the window check; so does a name not found under a /proc root that hides
+// other users' processes (no pid 1 in it), said once.
 class MinerProcessCheck final : public Check {
 public:
     struct Target {
@@ -61,4 +63,5 @@ private:
     Watched watched_;
     QString procRoot_;
     bool failed_ = false; // the state says our failure, not the window check's
+    mutable SaidOnce hidden_;
 };

@@ -1,6 +1,7 @@
 #include "checks/MinerProcessCheck.h"
 #include "support/LinuxFiles.h"
 #include "support/MinerChild.h"
+#include "support/ProcTree.h"
 #include "support/TempHome.h"
 #include "support/WaitUntil.h"
 
@@ -47,7 +48,11 @@ struct MinerProcess : ::testing::TestWithParam<ProcessRow> {
         name = QStringLiteral("bcm") + QUuid::createUuid().toString(QUuid::Id128).left(10);
         link = home.file(name);
         ASSERT_TRUE(QFile::link(QStringLiteral("/bin/sleep"), link));
-        check = std::make_unique<MinerProcessCheck>(state, log, [this] { return target; });
+        Make(QStringLiteral("/proc"));
+    }
+    void Make(const QString& procRoot) {
+        check = std::make_unique<MinerProcessCheck>(
+            state, log, [this] { return target; }, procRoot);
         check->Connect({{}, [this](const event::ResetReason& reason) {
                             ++restarts;
                             EXPECT_EQ(reason.code, QStringLiteral("process-stopped"));
@@ -195,6 +200,24 @@ TEST_F(MinerProcess, ClearsOnlyTheStateItsOwnFailureSet) {
     ASSERT_TRUE(WaitUntil([&] { return child.RunState() != 'T'; }));
     check->RunScheduled();
     EXPECT_EQ(state.State, StateNormal);
+}
+
+// hidepid=invisible hides even init: a name not found there may run as another user, and the
+// PC is not restarted for what cannot be seen.
+TEST_F(MinerProcess, ANameUnseenUnderAProcThatHidesOthersPassesSaidOnce) {
+    ProcTree proc;
+    proc.Process(4242, 'S');
+    Make(proc.root());
+    target.name = name;
+    check->RunScheduled();
+    check->RunScheduled();
+    EXPECT_EQ(restarts, 0) << words.toStdString();
+    EXPECT_EQ(runLog().count(QStringLiteral("hides other users' processes")), 1)
+        << runLog().toStdString();
+
+    proc.Process(1, 'S'); // init in sight: nothing is hidden, the name is missing
+    check->RunScheduled();
+    EXPECT_EQ(restarts, 1);
 }
 
 TEST_F(MinerProcess, NothingWatchedIsNeverRun) {
