@@ -132,6 +132,10 @@ void ClientApp::buildParts() {
                     services_.endProgram();
             },
             env_.mode,
+            [this] {
+                const ExtraSettings& extra = parts_.safety->settings();
+                return MinerProcessCheck::Target{extra.processName, extra.pidFile};
+            },
             // Read at every fetch, so a reload of brindlecove.ini takes effect at the next one.
             [this] {
                 const ExtraSettings& extra = parts_.safety->settings();
@@ -170,7 +174,11 @@ void ClientApp::RequestRestart(const event::ResetReason& reason) {
 }
 
 void ClientApp::TestApp() {
-    parts_.checks.appCheck->RunNow();
+    // Without a title the button tests the miner's process, where one is named.
+    if (state_.AppName.isEmpty() && parts_.checks.processCheck->watching())
+        parts_.checks.processCheck->RunNow();
+    else
+        parts_.checks.appCheck->RunNow();
 }
 
 void ClientApp::TestHost() {

@@ -44,6 +44,8 @@ CheckParts BuildChecks(MonitorState& state, RunLog& log, ClientServices& service
         state, log, *services.windows, std::move(wiring.windowsWatched), services.procRoot));
     checks.hostCheck =
         checks.list->Add(std::make_unique<HostCheck>(state, log, *services.resolver));
+    checks.processCheck = checks.list->Add(std::make_unique<MinerProcessCheck>(
+        state, log, std::move(wiring.minerProcess), services.procRoot));
     checks.hashrateCheck = checks.list->Add(
         std::make_unique<HashrateCheck>(state, log, std::move(wiring.hashrateSettings)));
     checks.tick = std::make_unique<SupervisionTick>(

@@ -7,6 +7,7 @@
 #include "checks/CheckList.h"
 #include "checks/HashrateCheck.h"
 #include "checks/HostCheck.h"
+#include "checks/MinerProcessCheck.h"
 #include "checks/VideoCardWatch.h"
 #include "core/SupervisionTick.h"
 #include "link/LinkParts.h"
@@ -25,6 +26,7 @@ struct CheckParts {
     VideoCardWatch* videoWatch = nullptr;
     AppLivenessCheck* appCheck = nullptr;
     HostCheck* hostCheck = nullptr;
+    MinerProcessCheck* processCheck = nullptr;
     HashrateCheck* hashrateCheck = nullptr;
     std::unique_ptr<SupervisionTick> tick;
 };
@@ -41,6 +43,8 @@ struct CheckWiring {
     std::function<void()> scheduleEnds;
     // Keepalive: the tick runs no check and ends nothing.
     RunMode mode = RunMode::Watch;
+    // ProcessName and PidFile as brindlecove.ini says now.
+    MinerProcessCheck::Watched minerProcess;
     // The miner's hashrate check as brindlecove.ini and the command line set it.
     HashrateCheck::SettingsSource hashrateSettings;
 };

@@ -29,6 +29,10 @@ SettingValue ExtraSettings::value(ExtraSettingId id) const {
         return minerFailures;
     case ExtraSettingId::MinerToken:
         return minerToken;
+    case ExtraSettingId::ProcessName:
+        return processName;
+    case ExtraSettingId::PidFile:
+        return pidFile;
     }
     return 0;
 }
@@ -72,6 +76,12 @@ void ExtraSettings::setValue(ExtraSettingId id, const SettingValue& setting) {
     case ExtraSettingId::MinerToken:
         minerToken = setting.text;
         break;
+    case ExtraSettingId::ProcessName:
+        processName = setting.text;
+        break;
+    case ExtraSettingId::PidFile:
+        pidFile = setting.text;
+        break;
     }
 }
 
@@ -84,8 +94,13 @@ ExtraSettings ExtraSettings::FromValues(const std::vector<SettingValue>& values)
 
 std::vector<SettingValue> ExtraSettings::values() const {
     std::vector<SettingValue> values;
-    for (int at = 0; at < kExtraSettingCount; ++at)
-        values.emplace_back(value(static_cast<ExtraSettingId>(at)));
+    for (int at = 0; at < kExtraSettingCount; ++at) {
+        const auto id = static_cast<ExtraSettingId>(at);
+        if (ExtraKey(id).kind == ValueKind::Text)
+            values.emplace_back(text(id));
+        else
+            values.emplace_back(value(id));
+    }
     return values;
 }
 

@@ -29,6 +29,9 @@ struct ExtraSettings {
     QString minerMinimum = {};
     int minerFailures = 3;
     QString minerToken = {};
+    // The miner's process, by name or by the file that holds its number; empty: not watched.
+    QString processName = {};
+    QString pidFile = {};
 
     // A text setting's value is its `text`, the others' their `number`.
     SettingValue value(ExtraSettingId id) const;

@@ -95,6 +95,18 @@ QString MinerFailuresEffect(const SettingValue& value) {
     return QStringLiteral("%1 failures in a row restart the PC").arg(value.number);
 }
 
+QString ProcessNameEffect(const SettingValue& value) {
+    return value.text.isEmpty()
+               ? QStringLiteral("not watched")
+               : QStringLiteral("a process named ") + value.text + QStringLiteral(" must run");
+}
+
+QString PidFileEffect(const SettingValue& value) {
+    return value.text.isEmpty() ? QStringLiteral("not watched")
+                                : QStringLiteral("the process whose number ") + value.text +
+                                      QStringLiteral(" holds must run");
+}
+
 // clang-format off
 const std::array<SettingRow, kSettingCount + kExtraSettingCount> kRows{{
     ConfigRow(SettingId::Timeout, "S",
@@ -169,6 +181,17 @@ const std::array<SettingRow, kSettingCount + kExtraSettingCount> kRows{{
      .meaning = "sent to the miner as Authorization: Bearer TOKEN; never logged or shown (the "
                 "file keeps it out of the process list, the option does not)",
      .defaultNote = "none", .secret = true},
+    {.key = "ProcessName", .kind = ValueKind::Text, .max = 255, .option = "process-name",
+     .valueName = "NAME",
+     .meaning = "at second 55 of every minute a process of this name (its comm, or the base name "
+                "of its command's first word) must run, neither stopped nor a zombie; a failure "
+                "restarts the PC as the window check's does",
+     .defaultNote = "not watched", .effect = ProcessNameEffect},
+    {.key = "PidFile", .kind = ValueKind::Text, .max = 4096, .option = "pid-file",
+     .valueName = "PATH",
+     .meaning = "the same for the process whose number this file holds; ProcessName is checked "
+                "too when both are set",
+     .defaultNote = "not watched", .effect = PidFileEffect},
 }};
 // clang-format on
 

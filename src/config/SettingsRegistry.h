@@ -72,9 +72,11 @@ enum class ExtraSettingId {
     MinerValue,
     MinerMinimum,
     MinerFailures,
-    MinerToken
+    MinerToken,
+    ProcessName,
+    PidFile
 };
-inline constexpr int kExtraSettingCount = 12;
+inline constexpr int kExtraSettingCount = 14;
 inline constexpr const char* kExtraSettingsFileName = "brindlecove.ini";
 
 // The whole table: config.inf's keys in the order of the file's lines, then brindlecove.ini's.

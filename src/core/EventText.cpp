@@ -131,6 +131,12 @@ QString Fill(std::uint8_t language, const Note& note) {
                   "this user), it passes while it exists: ")
                    .arg(arg(0)) +
                arg(1);
+    case LineId::ProcessesHidden:
+        return tr("%2 不让本用户查看其他用户的进程, 无法判断进程是否在运行, 视为正常: ",
+                  "%2 hides other users' processes from this user, so whether this process runs "
+                  "cannot be told; it passes: ")
+                   .arg(arg(1)) +
+               arg(0);
     case LineId::DisplaySilent:
         return tr("X 显示服务器没有响应, 无法判断程序是否停止响应: ",
                   "The X display does not answer, whether the application hangs cannot be "
@@ -211,6 +217,7 @@ Severity NoteSeverity(LineId id) {
     case LineId::WindowListUnread:
     case LineId::AppHangUnjudged:
     case LineId::AppProcessHidden:
+    case LineId::ProcessesHidden:
     case LineId::CardsUncounted:
     case LineId::CardsUnlisted:
         return Severity::Error;

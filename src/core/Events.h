@@ -150,6 +150,7 @@ enum class LineId {
     WindowListUnread, // error
     AppHangUnjudged,  // application name
     AppProcessHidden, // process id, application name
+    ProcessesHidden,  // process name, /proc root
     DisplaySilent,    // application name
     CardsUncounted,   // error
     CardsUnlisted,    // error

@@ -45,6 +45,21 @@ TEST(CommandLine, KeepaliveReachesTheServicesCore) {
     EXPECT_EQ(mode({}), RunMode::Watch);
 }
 
+// The miner's process by the command line alone: the texts reach the settings the check reads.
+TEST(CommandLine, MinerProcessOptionsForBothFaces) {
+    for (Face face : {Face::Window, Face::Service}) {
+        const CommandLine line =
+            Parse(face, {"--process-name", "xmrig", "--pid-file=/run/xmrig.pid"});
+        EXPECT_EQ(line.action, CommandLine::Action::Run);
+        EXPECT_EQ(line.extra,
+                  (ExtraOverrides{{ExtraSettingId::ProcessName, QStringLiteral("xmrig")},
+                                  {ExtraSettingId::PidFile, QStringLiteral("/run/xmrig.pid")}}));
+        const ExtraSettings settings = MergeExtraSettings({}, line.extra).settings;
+        EXPECT_EQ(settings.processName, QStringLiteral("xmrig"));
+        EXPECT_EQ(settings.pidFile, QStringLiteral("/run/xmrig.pid"));
+    }
+}
+
 TEST(CommandLine, RestartSettingsAndHistoryForBothFaces) {
     for (Face face : {Face::Window, Face::Service}) {
         const CommandLine line = Parse(face, {"--dry-run", "--max-restarts-per-day", "3",

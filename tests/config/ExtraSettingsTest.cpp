@@ -252,7 +252,7 @@ TEST(ExtraSettingsReport, SaysEachValueItsSourceAndTheProblems) {
     TempHome home;
     const QString path = home.file(QStringLiteral("brindlecove.ini"));
     home.write(QStringLiteral("brindlecove.ini"),
-               "MaxRestartsPerDay=2\nDryRun=maybe\nMinerToken=tok-51c0\n");
+               "MaxRestartsPerDay=2\nDryRun=maybe\nMinerToken=tok-51c0\nPidFile=/run/miner.pid\n");
     const ExtraSettingsLoad load =
         MergeExtraSettings(LoadExtraSettings(path), {{ExtraSettingId::NoAutostart, "true"}});
     EXPECT_EQ(load.settings.minerToken, QStringLiteral("tok-51c0"));
@@ -276,8 +276,12 @@ TEST(ExtraSettingsReport, SaysEachValueItsSourceAndTheProblems) {
                          "MinerMinimum=\"\" (default): any hashrate above 0 passes\n"
                          "MinerFailures=3 (default): 3 failures in a row restart the PC\n"
                          "MinerToken=(set, not shown) (from the file)\n"
+                         "ProcessName=\"\" (default): not watched\n"
+                         "PidFile=\"/run/miner.pid\" (from the file): the process whose number "
+                         "/run/miner.pid holds must run\n"
                          "  Cannot read DryRun=maybe in brindlecove.ini: a switch is true/false, "
-                         "yes/no, on/off or 1/0; DRY RUN: no reset goes out\n"));
+                         "yes/no, on/off or 1/0; DRY RUN: no reset goes out\n"))
+        << ExtraSettingsReport(path, load).toStdString();
 }
 
 TEST(ExtraSettingsReport, MissingFileSaysTheDefaultsApply) {

@@ -191,6 +191,11 @@ INSTANTIATE_TEST_SUITE_P(
                 "Cannot read the state of the application's process 4242 (/proc hides it from "
                 "this user), it passes while it exists: miner",
                 Severity::Error},
+        LineRow{"ProcessesHidden", Said(LineId::ProcessesHidden, {"xmrig", "/proc"}),
+                "/proc 不让本用户查看其他用户的进程, 无法判断进程是否在运行, 视为正常: xmrig",
+                "/proc hides other users' processes from this user, so whether this process runs "
+                "cannot be told; it passes: xmrig",
+                Severity::Error},
         LineRow{"DisplaySilent", Said(LineId::DisplaySilent, {"miner"}),
                 "X 显示服务器没有响应, 无法判断程序是否停止响应: miner",
                 "The X display does not answer, whether the application hangs cannot be judged: "
