@@ -19,6 +19,8 @@ int ExtraSettings::value(ExtraSettingId id) const {
         return report;
     case ExtraSettingId::Language:
         return language;
+    case ExtraSettingId::CardOffBusIsLost:
+        return cardOffBusIsLost;
     }
     return 0;
 }
@@ -45,6 +47,9 @@ void ExtraSettings::setValue(ExtraSettingId id, int value) {
         break;
     case ExtraSettingId::Language:
         language = value;
+        break;
+    case ExtraSettingId::CardOffBusIsLost:
+        cardOffBusIsLost = value != 0;
         break;
     }
 }

@@ -23,6 +23,8 @@ struct ExtraSettings {
     bool report = false;
     // 0 English, 1 Chinese, -1 not chosen (see ChooseLanguage).
     int language = -1;
+    // A video card still listed but off the bus (configuration space all ones) is lost.
+    bool cardOffBusIsLost = true;
 
     int value(ExtraSettingId id) const;
     void setValue(ExtraSettingId id, int value);

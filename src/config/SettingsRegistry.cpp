@@ -81,6 +81,12 @@ QString LanguageEffect(const SettingValue& value) {
     return QStringLiteral("the window Chinese, the service the system locale's");
 }
 
+QString CardOffBusEffect(const SettingValue& value) {
+    return value.number
+               ? QStringLiteral("a video card fallen off the bus counts as lost")
+               : QStringLiteral("a video card counts while it is listed, even off the bus");
+}
+
 // clang-format off
 const std::array<SettingRow, kSettingCount + kExtraSettingCount> kRows{{
     ConfigRow(SettingId::Timeout, "S",
@@ -133,6 +139,11 @@ const std::array<SettingRow, kSettingCount + kExtraSettingCount> kRows{{
      .defaultNote = "the window zh; the service zh when LC_ALL, LC_MESSAGES or LANG starts with "
                     "zh, else en",
      .effect = LanguageEffect},
+    {.key = "CardOffBusIsLost", .kind = ValueKind::Switch, .defaultNumber = 1,
+     .option = "card-off-bus-is-lost", .valueName = "true|false",
+     .meaning = "with the video card check on, a card still listed whose configuration space "
+                "reads all ones (it fell off the bus) counts as lost",
+     .effect = CardOffBusEffect},
 }};
 // clang-format on
 
@@ -261,7 +272,7 @@ QString OptionShown(const SettingRow& row) {
     if (!row.option)
         return {};
     QString shown = QStringLiteral("--") + QString::fromLatin1(row.option);
-    if (row.kind != ValueKind::Switch && row.valueName)
+    if (row.valueName)
         shown += u' ' + QString::fromLatin1(row.valueName);
     return shown;
 }
