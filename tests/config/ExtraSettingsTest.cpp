@@ -269,6 +269,8 @@ TEST(ExtraSettingsReport, SaysEachValueItsSourceAndTheProblems) {
                          "does (unless NoReport)\n"
                          "Language= (default): the window Chinese, the service the system "
                          "locale's\n"
+                         "CardOffBusIsLost=true (default): a video card fallen off the bus "
+                         "counts as lost\n"
                          "  Cannot read DryRun=maybe in brindlecove.ini: a switch is true/false, "
                          "yes/no, on/off or 1/0; DRY RUN: no reset goes out\n"));
 }
