@@ -232,6 +232,25 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(info.param.name);
     });
 
+// Whether a card is on the bus is read from its config: one that cannot be read fails the count
+// (logged once, the last count kept) rather than passing for a card on the bus or a lost one.
+TEST_F(VideoWatchFixture, AConfigThatCannotBeReadFailsTheCountOnlyWhileOffBusIsLost) {
+    AddRig();
+    watch.Check(true);
+    QFile::remove(sysfs.root.file(QStringLiteral("bus/pci/devices/0000:02:00.0/config")));
+    QString error;
+    EXPECT_EQ(watch.GetGraphicsCardNum(&error), std::nullopt);
+    EXPECT_TRUE(error.startsWith(QStringLiteral("Cannot open ")) &&
+                error.endsWith(QStringLiteral("0000:02:00.0/config: No such file or directory")))
+        << error.toStdString();
+    watch.Check(true);
+    EXPECT_EQ(state.State, StateNormal);
+    EXPECT_EQ(state.CardCount, 3);
+
+    offBusIsLost = false;
+    EXPECT_EQ(watch.GetGraphicsCardNum(), std::optional<std::uint8_t>(3));
+}
+
 // The count reads a class file again only when it is not the same file as before: a class
 // written anew, a device that left and came back at the same address as another card.
 TEST_F(VideoWatchFixture, AChangedOrReplacedDeviceIsJudgedAnew) {
