@@ -124,6 +124,7 @@ void ClientApp::buildParts() {
         state_, runLog_, services_,
         CheckWiring{
             [this] { return settings_.checkVideoCard() == 1; },
+            [this] { return parts_.safety->settings().cardOffBusIsLost; },
             [this] { return windowsWatched(); },
             [this](const event::ResetReason& reason) { RequestRestart(reason); },
             [this] { presenter_.refresh(); },

@@ -39,7 +39,8 @@ CheckParts BuildChecks(MonitorState& state, RunLog& log, ClientServices& service
     checks.list = std::make_unique<CheckList>(Check::Sinks{{}, wiring.restartAsked});
     // The checks, in the order the tick runs them when several are due.
     checks.videoWatch = checks.list->Add(std::make_unique<VideoCardWatch>(
-        state, log, *services.videoControllers, std::move(wiring.videoCardChecked)));
+        state, log, *services.videoControllers, std::move(wiring.videoCardChecked),
+        std::move(wiring.cardOffBusIsLost)));
     checks.appCheck = checks.list->Add(std::make_unique<AppLivenessCheck>(
         state, log, *services.windows, std::move(wiring.windowsWatched), services.procRoot));
     checks.hostCheck =

@@ -34,6 +34,7 @@ struct CheckParts {
 // What the checks reach of their owner.
 struct CheckWiring {
     std::function<bool()> videoCardChecked; // the GraphicsCard box is ticked
+    std::function<bool()> cardOffBusIsLost; // CardOffBusIsLost, as running
     // False when the application check cannot look at windows and is skipped.
     std::function<bool()> windowsWatched;
     // The one way a check or the scheduled day asks for a restart.

@@ -6,7 +6,7 @@ SettingOptionSet::SettingOptionSet(std::span<const SettingRow> rows) : rows_(row
         if (!row.option)
             continue;
         QCommandLineOption option(QString::fromLatin1(row.option), Help(row));
-        if (row.kind != ValueKind::Switch)
+        if (row.kind != ValueKind::Switch || row.valueName)
             option.setValueName(QString::fromLatin1(row.valueName ? row.valueName : "VALUE"));
         options_.emplace_back(static_cast<int>(at), option);
     }
@@ -37,8 +37,9 @@ bool SettingOptionSet::read(const QCommandLineParser& parser, SettingOptions* gi
         if (!parser.isSet(option))
             continue;
         const SettingRow& row = rows_[static_cast<std::size_t>(at)];
-        const QString value =
-            row.kind == ValueKind::Switch ? QStringLiteral("true") : parser.value(option);
+        const QString value = row.kind == ValueKind::Switch && !row.valueName
+                                  ? QStringLiteral("true")
+                                  : parser.value(option);
         if (!ParseSettingValue(row, value)) {
             *error = QStringLiteral("--%1 takes %2, not '%3'")
                          .arg(QLatin1String(row.option), ExpectedValue(row), value);

@@ -33,6 +33,8 @@ SettingValue ExtraSettings::value(ExtraSettingId id) const {
         return processName;
     case ExtraSettingId::PidFile:
         return pidFile;
+    case ExtraSettingId::CardOffBusIsLost:
+        return cardOffBusIsLost;
     }
     return 0;
 }
@@ -81,6 +83,9 @@ void ExtraSettings::setValue(ExtraSettingId id, const SettingValue& setting) {
         break;
     case ExtraSettingId::PidFile:
         pidFile = setting.text;
+        break;
+    case ExtraSettingId::CardOffBusIsLost:
+        cardOffBusIsLost = value != 0;
         break;
     }
 }

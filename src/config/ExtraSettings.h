@@ -32,6 +32,8 @@ struct ExtraSettings {
     // The miner's process, by name or by the file that holds its number; empty: not watched.
     QString processName = {};
     QString pidFile = {};
+    // A video card still listed but off the bus (configuration space all ones) is lost.
+    bool cardOffBusIsLost = true;
 
     // A text setting's value is its `text`, the others' their `number`.
     SettingValue value(ExtraSettingId id) const;

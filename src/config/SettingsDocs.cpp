@@ -69,7 +69,7 @@ QString ManSettingsEntries(std::span<const SettingRow> rows) {
                        QStringLiteral(" (in *") + Latin1(SettingFileName(row.file)) + u'*';
         if (row.option) {
             head += QStringLiteral("; *--") + Latin1(row.option) + u'*';
-            if (row.kind != ValueKind::Switch)
+            if (row.kind != ValueKind::Switch || row.valueName)
                 head += u' ' + ManValue(row);
         }
         head += u')';

@@ -107,6 +107,12 @@ QString PidFileEffect(const SettingValue& value) {
                                       QStringLiteral(" holds must run");
 }
 
+QString CardOffBusEffect(const SettingValue& value) {
+    return value.number
+               ? QStringLiteral("a video card fallen off the bus counts as lost")
+               : QStringLiteral("a video card counts while it is listed, even off the bus");
+}
+
 // clang-format off
 const std::array<SettingRow, kSettingCount + kExtraSettingCount> kRows{{
     ConfigRow(SettingId::Timeout, "S",
@@ -192,6 +198,11 @@ const std::array<SettingRow, kSettingCount + kExtraSettingCount> kRows{{
      .meaning = "the same for the process whose number this file holds; ProcessName is checked "
                 "too when both are set",
      .defaultNote = "not watched", .effect = PidFileEffect},
+    {.key = "CardOffBusIsLost", .kind = ValueKind::Switch, .defaultNumber = 1,
+     .option = "card-off-bus-is-lost", .valueName = "true|false",
+     .meaning = "with the video card check on, a card still listed whose configuration space "
+                "reads all ones (it fell off the bus) counts as lost",
+     .effect = CardOffBusEffect},
 }};
 // clang-format on
 
@@ -320,7 +331,7 @@ QString OptionShown(const SettingRow& row) {
     if (!row.option)
         return {};
     QString shown = QStringLiteral("--") + QString::fromLatin1(row.option);
-    if (row.kind != ValueKind::Switch && row.valueName)
+    if (row.valueName)
         shown += u' ' + QString::fromLatin1(row.valueName);
     return shown;
 }

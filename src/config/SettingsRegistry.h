@@ -41,7 +41,9 @@ struct SettingRow {
     int max = 0;
     // The command-line option without "--", which beats the file; nullptr: none.
     const char* option = nullptr;
-    // What the option of a count or a text takes, in --help and the documentation.
+    // What the option of a count or a text takes, in --help and the documentation. A switch
+    // with one takes its value too (a switch on by default is turned off so); without, the
+    // option alone turns it on.
     const char* valueName = nullptr;
     // What the setting does, in lower case, for --help, the man pages and README.
     const char* meaning = "";
@@ -74,9 +76,10 @@ enum class ExtraSettingId {
     MinerFailures,
     MinerToken,
     ProcessName,
-    PidFile
+    PidFile,
+    CardOffBusIsLost
 };
-inline constexpr int kExtraSettingCount = 14;
+inline constexpr int kExtraSettingCount = 15;
 inline constexpr const char* kExtraSettingsFileName = "brindlecove.ini";
 
 // The whole table: config.inf's keys in the order of the file's lines, then brindlecove.ini's.

@@ -148,6 +148,9 @@ QString Fill(std::uint8_t language, const Note& note) {
                arg(0);
     case LineId::CardsUnlisted:
         return tr("无法查询显卡: ", "Cannot query the video cards: ") + arg(0);
+    case LineId::CardLost:
+        // The address and the name from pci.ids, as lspci says them, in either language.
+        return arg(1).isEmpty() ? arg(0) : arg(0) + u' ' + arg(1);
     case LineId::KeepaliveOn:
         return tr("保活模式: 只连接并喂狗, 不运行任何检查, 不发出重启",
                   "Keepalive: the board is linked and fed only; no check runs and no restart is "
@@ -197,6 +200,7 @@ Severity NoteSeverity(LineId id) {
     case LineId::DisplaySilent:
     case LineId::StopLeavesBoardCounting:
     case LineId::SerialPortHeld:
+    case LineId::CardLost:
         return Severity::Warning;
     case LineId::NoDisplayForChecks:
     case LineId::ServiceWatchdogUnread:

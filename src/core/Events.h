@@ -48,8 +48,9 @@ enum class ResetAsk { Check, Schedule, ResetNow, TestButton };
 // Given by the asker, never guessed afterwards.
 struct ResetReason {
     ResetAsk asked = ResetAsk::Check;
-    QString code;  // short and fixed, for tools: "app-stopped", "card-lost"…
-    QString words; // for people: the window title, the host name, the card, the days…
+    QString code;        // short and fixed, for tools: "app-stopped", "card-lost"…
+    QString words;       // for people: the window title, the host name, the card, the days…
+    QStringList cards{}; // the PCI addresses of the lost video cards, for a lost card
 };
 
 // One run of one check. `check` is the check's id ("app", "host", "video", …).
@@ -154,6 +155,7 @@ enum class LineId {
     DisplaySilent,    // application name
     CardsUncounted,   // error
     CardsUnlisted,    // error
+    CardLost,         // PCI address, name (empty when unknown)
     KeepaliveOn,
     StopLeavesBoardCounting, // the board's timeout in seconds
     SerialPortHeld,          // device, its holders ("PID 12 (ModemManager)…"); empty: not seen

@@ -1,5 +1,6 @@
 #include "history/HistoryRecord.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -44,6 +45,9 @@ QByteArray RecordLine(const HistoryRecord& record) {
         object.insert(QStringLiteral("dryRun"), record.dryRun);
         object.insert(QStringLiteral("heldBack"), record.heldBack);
         object.insert(QStringLiteral("graceful"), record.graceful);
+        // Only where there are some, so older readers and files see no change.
+        if (!record.reason.cards.isEmpty())
+            object.insert(QStringLiteral("cards"), QJsonArray::fromStringList(record.reason.cards));
     }
     return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
 }
@@ -77,6 +81,9 @@ std::optional<HistoryRecord> ParseRecordLine(const QByteArray& line) {
         record.dryRun = object.value(QStringLiteral("dryRun")).toBool();
         record.heldBack = object.value(QStringLiteral("heldBack")).toBool();
         record.graceful = object.value(QStringLiteral("graceful")).toBool();
+        for (const QJsonValue card : object.value(QStringLiteral("cards")).toArray())
+            if (card.isString())
+                record.reason.cards.append(card.toString());
     }
     return record;
 }

@@ -74,6 +74,11 @@ TEST(CommandLine, RestartSettingsAndHistoryForBothFaces) {
                                                 {QStringLiteral("/nowhere"), {}, {}});
         EXPECT_EQ(env.extraOptions, line.extra) << "the options reach the client";
     }
+    // On by default, so its option takes the value that turns it off.
+    EXPECT_EQ(Parse(Face::Service, {"--card-off-bus-is-lost", "false"}).extra,
+              (ExtraOverrides{{ExtraSettingId::CardOffBusIsLost, QStringLiteral("false")}}));
+    EXPECT_EQ(Parse(Face::Window, {"--card-off-bus-is-lost=yes"}).extra,
+              (ExtraOverrides{{ExtraSettingId::CardOffBusIsLost, QStringLiteral("yes")}}));
     const CommandLine none = Parse(Face::Service, {});
     EXPECT_FALSE(none.history);
     EXPECT_TRUE(none.extra.isEmpty()) << "brindlecove.ini decides";
@@ -116,7 +121,9 @@ INSTANTIATE_TEST_SUITE_P(
                   Face::Window,
                   {"--graceful-reboot-seconds", "3601"},
                   "from 0 to 3600, not '3601'"},
-        WrongCase{"DryRunTakesNoValue", Face::Service, {"--dry-run=yes"}, "dry-run"}),
+        WrongCase{"DryRunTakesNoValue", Face::Service, {"--dry-run=yes"}, "dry-run"},
+        WrongCase{"OffBusIsASwitch", Face::Service, {"--card-off-bus-is-lost", "maybe"}, "'maybe'"},
+        WrongCase{"OffBusNeedsItsValue", Face::Window, {"--card-off-bus-is-lost"}, "card-off-bus"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Each option beats its variable; a variable alone still counts.

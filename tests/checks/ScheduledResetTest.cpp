@@ -32,6 +32,9 @@ struct ScheduledResetRow {
     event::ResetAsk asked;
     const char* code;
     const char* words; // %1: the watched window's title
+    // A lost card's line after the failure line, and the addresses the reset record carries.
+    const char* cardLine = nullptr;
+    QStringList cards{};
 };
 
 void PrintTo(const ScheduledResetRow& row, std::ostream* os) {
@@ -78,6 +81,10 @@ TEST_P(ScheduledResets, FailureOnItsSecondReachesTheBoardWithItsReason) {
     EXPECT_EQ(resets[0].reason.asked, row.asked);
     EXPECT_EQ(resets[0].reason.code, QString::fromLatin1(row.code));
     EXPECT_EQ(resets[0].reason.words, WithTitle(row.words, title));
+    EXPECT_EQ(resets[0].reason.cards, row.cards);
+    if (row.cardLine) {
+        EXPECT_EQ(runLog().count(QString::fromUtf8(row.cardLine)), 1) << runLog().toStdString();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -117,7 +124,21 @@ INSTANTIATE_TEST_SUITE_P(
                           "VideoCard Error, Restart later!",
                           event::ResetAsk::Check,
                           "card-lost",
-                          "a video card was lost, 1 left"},
+                          "a video card was lost, 1 left",
+                          "0000:02:00.0 Advanced Micro Devices, Inc. [AMD/ATI] Ellesmere [Radeon "
+                          "RX 470/480/570/570X/580/580X/590]",
+                          {QStringLiteral("0000:02:00.0")}},
+        // Still listed, but its configuration space reads all ones: lost by default.
+        ScheduledResetRow{"VideoCardOffTheBus",
+                          [](ScheduledReset& t) { t.app->settings().setCheckVideoCard(1); },
+                          [](ScheduledReset& t) { t.pci.TakeOffBus(0x01); },
+                          {7},
+                          "VideoCard Error, Restart later!",
+                          event::ResetAsk::Check,
+                          "card-lost",
+                          "a video card was lost, 1 left",
+                          "0000:01:00.0 NVIDIA Corporation GP104 [GeForce GTX 1080]",
+                          {QStringLiteral("0000:01:00.0")}},
         ScheduledResetRow{"ScheduledDay",
                           [](ScheduledReset& t) { t.app->state().TimedRestartDays = 1; },
                           nullptr,

@@ -27,8 +27,10 @@ struct VideoWatchFixture : ::testing::Test {
     MonitorState state;
     MemoryLogBox box;
     RunLog log{state, box, home.file("RunLog.txt"), SharedLinuxFiles()};
-    bool switchedOn = true; // Check_video_card
-    VideoCardWatch watch{state, log, controllers, [this] { return switchedOn; }};
+    bool switchedOn = true;   // Check_video_card
+    bool offBusIsLost = true; // CardOffBusIsLost
+    VideoCardWatch watch{state, log, controllers, [this] { return switchedOn; },
+                         [this] { return offBusIsLost; }};
 
     void AddRig() {
         sysfs.AddDevice(0x00, 0x060000, 0x8086, 0x1237); // host bridge: not a video controller
@@ -56,7 +58,8 @@ TEST_F(VideoWatchFixture, FirstCheckOnlyRecordsThenAFallIsLoggedOnce) {
     watch.Check(true);
     EXPECT_EQ(state.CardCount, 2);
     EXPECT_EQ(state.State, StateCardLost);
-    EXPECT_EQ(box.text(), QStringLiteral("VideoCard Error, Restart later!\r\n"));
+    EXPECT_EQ(box.text(), QStringLiteral("VideoCard Error, Restart later!\r\n0000:02:00.0 ") +
+                              kRx580 + QStringLiteral("\r\n"));
 }
 
 TEST_F(VideoWatchFixture, FirstCheckWithNoControllersIsNoFailure) {
@@ -75,7 +78,8 @@ TEST_F(VideoWatchFixture, ChineseFallLineAndAnAddedCardIsRecordedSilently) {
     EXPECT_EQ(box.text(), QString());
     sysfs.RemoveDevice(0x01);
     watch.Check(true);
-    EXPECT_EQ(box.text(), QStringLiteral("显卡异常,系统即将重启！\r\n"));
+    EXPECT_EQ(box.text(), QStringLiteral("显卡异常,系统即将重启！\r\n0000:01:00.0 ") + kGtx1080 +
+                              QStringLiteral("\r\n"));
 }
 
 TEST_F(VideoWatchFixture, UncheckedDoesNothingAndTheNextCheckComparesWithTheOldCount) {
@@ -112,11 +116,13 @@ TEST_F(VideoWatchFixture, ScheduledRunAsksForTheRestartEverySecondWhileTheCardIs
         EXPECT_EQ(reason.asked, event::ResetAsk::Check);
         EXPECT_EQ(reason.code, QStringLiteral("card-lost"));
         EXPECT_EQ(reason.words, QStringLiteral("a video card was lost, 2 left"));
+        EXPECT_EQ(reason.cards, QStringList{QStringLiteral("0000:02:00.0")});
     }
     ASSERT_EQ(outcomes.size(), 1u);
     EXPECT_EQ(outcomes[0].check, QStringLiteral("video"));
     EXPECT_FALSE(outcomes[0].passed);
-    EXPECT_EQ(box.text(), QStringLiteral("VideoCard Error, Restart later!\r\n"));
+    EXPECT_EQ(box.text(), QStringLiteral("VideoCard Error, Restart later!\r\n0000:02:00.0 ") +
+                              kRx580 + QStringLiteral("\r\n"));
 }
 
 TEST_F(VideoWatchFixture, QueryThatCannotBeMadeIsLoggedOnceAndKeepsTheCount) {
@@ -146,7 +152,8 @@ TEST_F(VideoWatchFixture, ListReplacesTheBoxWithNumberedNamesInAddressOrder) {
     sysfs.AddDevice(0x02, 0x030000, 0x1002, 0x67df);
     sysfs.AddDevice(0x01, 0x030000, 0x10de, 0x1b80);
     watch.GetGraphicsCardList();
-    EXPECT_EQ(box.text(), QStringLiteral("1.") + kGtx1080 + QStringLiteral("\r\n2.") + kRx580 +
+    EXPECT_EQ(box.text(), QStringLiteral("1.0000:01:00.0 ") + kGtx1080 +
+                              QStringLiteral("\r\n2.0000:02:00.0 ") + kRx580 +
                               QStringLiteral("\r\n"));
     EXPECT_FALSE(QFile::exists(home.file("RunLog.txt"))) << "the list is for the screen only";
 }
@@ -154,7 +161,8 @@ TEST_F(VideoWatchFixture, ListReplacesTheBoxWithNumberedNamesInAddressOrder) {
 TEST_F(VideoWatchFixture, UnknownIdsAreNamedInHex) {
     sysfs.AddDevice(0x01, 0x030000, 0x7a7a, 0xabcd);
     watch.GetGraphicsCardList();
-    EXPECT_TRUE(box.text().startsWith(QStringLiteral("1."))) << box.text().toStdString();
+    EXPECT_TRUE(box.text().startsWith(QStringLiteral("1.0000:01:00.0 ")))
+        << box.text().toStdString();
     EXPECT_TRUE(box.text().contains(QStringLiteral("7a7a"))) << box.text().toStdString();
     EXPECT_TRUE(box.text().contains(QStringLiteral("abcd"))) << box.text().toStdString();
 }
@@ -165,6 +173,82 @@ TEST_F(VideoWatchFixture, ListThatCannotBeMadeSaysWhy) {
     watch.GetGraphicsCardList();
     EXPECT_TRUE(box.text().startsWith(QStringLiteral("Cannot query the video cards: ")))
         << box.text().toStdString();
+}
+
+// Three cards: one is pulled, one falls off the bus (still listed, its config all ones).
+struct LostCardCase {
+    const char* name;
+    bool offBusIsLost;
+    QStringList lostLines; // after the fall's own line
+    int left;
+};
+
+void PrintTo(const LostCardCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+struct LostCardTable : VideoWatchFixture, ::testing::WithParamInterface<LostCardCase> {};
+
+TEST_P(LostCardTable, TheFallIsFollowedByALinePerLostCard) {
+    const LostCardCase& c = GetParam();
+    offBusIsLost = c.offBusIsLost;
+    std::vector<event::ResetReason> asked;
+    watch.Connect({{}, [&](const event::ResetReason& r) { asked.push_back(r); }});
+    sysfs.AddDevice(0x00, 0x060000, 0x8086, 0x1237); // host bridge
+    sysfs.AddDevice(0x01, 0x030000, 0x10de, 0x1b80);
+    sysfs.AddDevice(0x02, 0x030000, 0x1002, 0x67df);
+    sysfs.AddDevice(0x03, 0x030000, 0x10de, 0x2206);
+    watch.RunScheduled();
+    ASSERT_EQ(state.CardCount, 3);
+    ASSERT_EQ(box.text(), QString());
+
+    sysfs.RemoveDevice(0x02);
+    sysfs.TakeOffBus(0x03);
+    sysfs.TakeOffBus(0x00); // not a video controller: never counted, never named
+    watch.RunScheduled();
+    watch.RunScheduled();
+
+    EXPECT_EQ(state.CardCount, c.left);
+    EXPECT_EQ(box.text(), QStringLiteral("VideoCard Error, Restart later!\r\n") +
+                              c.lostLines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+    ASSERT_EQ(asked.size(), 2u);
+    QStringList addresses;
+    for (const QString& line : c.lostLines)
+        addresses.append(line.section(u' ', 0, 0));
+    EXPECT_EQ(asked.back().cards, addresses);
+    EXPECT_EQ(watch.lost(), addresses);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, LostCardTable,
+    ::testing::Values(
+        LostCardCase{"OffBusIsLost",
+                     true,
+                     {QStringLiteral("0000:02:00.0 ") + kRx580,
+                      QStringLiteral("0000:03:00.0 NVIDIA Corporation GA102 [GeForce RTX 3080]")},
+                     1},
+        LostCardCase{"OffBusIsNotLost", false, {QStringLiteral("0000:02:00.0 ") + kRx580}, 2}),
+    [](const ::testing::TestParamInfo<LostCardCase>& info) {
+        return std::string(info.param.name);
+    });
+
+// Whether a card is on the bus is read from its config: one that cannot be read fails the count
+// (logged once, the last count kept) rather than passing for a card on the bus or a lost one.
+TEST_F(VideoWatchFixture, AConfigThatCannotBeReadFailsTheCountOnlyWhileOffBusIsLost) {
+    AddRig();
+    watch.Check(true);
+    QFile::remove(sysfs.root.file(QStringLiteral("bus/pci/devices/0000:02:00.0/config")));
+    QString error;
+    EXPECT_EQ(watch.GetGraphicsCardNum(&error), std::nullopt);
+    EXPECT_TRUE(error.startsWith(QStringLiteral("Cannot open ")) &&
+                error.endsWith(QStringLiteral("0000:02:00.0/config: No such file or directory")))
+        << error.toStdString();
+    watch.Check(true);
+    EXPECT_EQ(state.State, StateNormal);
+    EXPECT_EQ(state.CardCount, 3);
+
+    offBusIsLost = false;
+    EXPECT_EQ(watch.GetGraphicsCardNum(), std::optional<std::uint8_t>(3));
 }
 
 // The count reads a class file again only when it is not the same file as before: a class
@@ -248,7 +332,7 @@ TEST_P(VideoCountTable, CountMatchesTheLibpciListing) {
     QString error;
     const std::optional<std::uint8_t> counted = watch.GetGraphicsCardNum(&error);
     QString listError;
-    const std::optional<QStringList> listed = controllers.List(&listError);
+    const std::optional<std::vector<platform::VideoCard>> listed = controllers.List(&listError);
     if (c.count) {
         ASSERT_EQ(counted, std::optional<std::uint8_t>(*c.count)) << error.toStdString();
         ASSERT_TRUE(listed) << listError.toStdString();

@@ -279,6 +279,8 @@ TEST(ExtraSettingsReport, SaysEachValueItsSourceAndTheProblems) {
                          "ProcessName=\"\" (default): not watched\n"
                          "PidFile=\"/run/miner.pid\" (from the file): the process whose number "
                          "/run/miner.pid holds must run\n"
+                         "CardOffBusIsLost=true (default): a video card fallen off the bus "
+                         "counts as lost\n"
                          "  Cannot read DryRun=maybe in brindlecove.ini: a switch is true/false, "
                          "yes/no, on/off or 1/0; DRY RUN: no reset goes out\n"))
         << ExtraSettingsReport(path, load).toStdString();

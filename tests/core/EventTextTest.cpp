@@ -206,6 +206,13 @@ INSTANTIATE_TEST_SUITE_P(
                 "Cannot query the video cards, the last count is kept: no bus", Severity::Error},
         LineRow{"CardsUnlisted", Said(LineId::CardsUnlisted, {"no bus"}), "无法查询显卡: no bus",
                 "Cannot query the video cards: no bus", Severity::Error},
+        LineRow{
+            "CardLost",
+            Said(LineId::CardLost, {"0000:03:00.0", "NVIDIA Corporation GA102 [GeForce RTX 3080]"}),
+            "0000:03:00.0 NVIDIA Corporation GA102 [GeForce RTX 3080]",
+            "0000:03:00.0 NVIDIA Corporation GA102 [GeForce RTX 3080]", Severity::Warning},
+        LineRow{"CardLostUnnamed", Said(LineId::CardLost, {"0000:03:00.0", ""}), "0000:03:00.0",
+                "0000:03:00.0", Severity::Warning},
         LineRow{"KeepaliveOn", Said(LineId::KeepaliveOn),
                 "保活模式: 只连接并喂狗, 不运行任何检查, 不发出重启",
                 "Keepalive: the board is linked and fed only; no check runs and no restart is "

@@ -33,6 +33,7 @@ void ExpectSame(const HistoryRecord& a, const HistoryRecord& b) {
     EXPECT_EQ(a.reason.asked, b.reason.asked);
     EXPECT_EQ(a.reason.code, b.reason.code);
     EXPECT_EQ(a.reason.words, b.reason.words);
+    EXPECT_EQ(a.reason.cards, b.reason.cards);
     EXPECT_EQ(a.board.link, b.board.link);
     EXPECT_EQ(a.board.version, b.board.version);
     EXPECT_EQ(a.dryRun, b.dryRun);
@@ -57,6 +58,25 @@ TEST(HistoryRecordLine, EveryKindAndAskRoundTrips) {
         ASSERT_TRUE(back.has_value()) << line.toStdString();
         ExpectSame(*back, record);
     }
+}
+
+// The lost cards' addresses are an added field: a line without it, as older runs wrote it, reads
+// as no cards, and a record without cards writes no such field.
+TEST(HistoryRecordLine, LostCardsAreAnOptionalField) {
+    HistoryRecord lost = Reset("2026-12-01T08:30:00Z", ResetAsk::Check);
+    lost.reason.cards = {QStringLiteral("0000:03:00.0"), QStringLiteral("0000:0a:00.0")};
+    const QByteArray line = RecordLine(lost);
+    EXPECT_TRUE(line.contains("\"cards\":[\"0000:03:00.0\",\"0000:0a:00.0\"]"))
+        << line.toStdString();
+    ExpectSame(ParseRecordLine(line).value(), lost);
+
+    EXPECT_FALSE(RecordLine(Reset("2026-12-01T08:31:00Z", ResetAsk::Check)).contains("cards"));
+    const std::optional<HistoryRecord> older =
+        ParseRecordLine("{\"kind\":\"reset\",\"time\":\"2026-12-01T08:00:00Z\",\"asked\":\"check\","
+                        "\"reason\":\"card-lost\",\"words\":\"a video card was lost, 2 left\"}");
+    ASSERT_TRUE(older.has_value());
+    EXPECT_TRUE(older->reason.cards.isEmpty());
+    EXPECT_EQ(older->reason.code, QStringLiteral("card-lost"));
 }
 
 TEST(HistoryRecordLine, TimeIsUtcIso8601) {

@@ -47,6 +47,14 @@ public:
             .removeRecursively();
     }
 
+    // A card that fell off the bus: still listed, every read of its configuration space all ones.
+    // The kernel keeps the vendor and device files from its first scan, so they stay.
+    void TakeOffBus(int slot) {
+        root.write(QStringLiteral("bus/pci/devices/0000:%1:00.0/config")
+                       .arg(slot, 2, 16, QLatin1Char('0')),
+                   QByteArray(64, '\xff'));
+    }
+
     void RemoveBus() { QDir(root.file(QStringLiteral("bus"))).removeRecursively(); }
 
     TempHome root;

@@ -48,11 +48,11 @@ struct Controller {
 PciVideoControllers::PciVideoControllers(QString sysfsRoot)
     : sysfsRoot_(std::move(sysfsRoot)), classes_(sysfsRoot_) {}
 
-std::optional<int> PciVideoControllers::Count(QString* error) {
-    return classes_.Count(kDisplayBaseClass, error);
+std::optional<QStringList> PciVideoControllers::Present(bool offBusIsGone, QString* error) {
+    return classes_.Devices(kDisplayBaseClass, offBusIsGone, error);
 }
 
-std::optional<QStringList> PciVideoControllers::List(QString* error) {
+std::optional<std::vector<VideoCard>> PciVideoControllers::List(QString* error) {
     const QByteArray busPath = (sysfsRoot_ + QStringLiteral("/bus/pci")).toLocal8Bit();
     std::unique_ptr<pci_access, PciAccessDeleter> access(pci_alloc());
     if (!access) {
@@ -97,10 +97,15 @@ std::optional<QStringList> PciVideoControllers::List(QString* error) {
     std::sort(found.begin(), found.end(), [](const Controller& a, const Controller& b) {
         return std::tie(a.domain, a.bus, a.dev, a.func) < std::tie(b.domain, b.bus, b.dev, b.func);
     });
-    QStringList names;
+    std::vector<VideoCard> cards;
     for (const Controller& c : found)
-        names.append(c.name);
-    return names;
+        cards.push_back({QStringLiteral("%1:%2:%3.%4")
+                             .arg(c.domain, 4, 16, QLatin1Char('0'))
+                             .arg(c.bus, 2, 16, QLatin1Char('0'))
+                             .arg(c.dev, 2, 16, QLatin1Char('0'))
+                             .arg(c.func, 0, 16),
+                         c.name});
+    return cards;
 }
 
 } // namespace platform

@@ -12,8 +12,8 @@ public:
     // `sysfsRoot` is the folder that holds bus/pci (normally /sys).
     explicit PciVideoControllers(QString sysfsRoot);
 
-    std::optional<QStringList> List(QString* error) override;
-    std::optional<int> Count(QString* error) override;
+    std::optional<std::vector<VideoCard>> List(QString* error) override;
+    std::optional<QStringList> Present(bool offBusIsGone, QString* error) override;
 
 private:
     QString sysfsRoot_;

@@ -36,7 +36,8 @@ bool IsDeviceAddress(const char* name) {
 SysfsPciClasses::SysfsPciClasses(QString sysfsRoot)
     : devicesPath_((sysfsRoot + QStringLiteral("/bus/pci/devices")).toLocal8Bit()) {}
 
-std::optional<int> SysfsPciClasses::Count(unsigned baseClass, QString* error) const {
+std::optional<QStringList> SysfsPciClasses::Devices(unsigned baseClass, bool offBusIsGone,
+                                                    QString* error) const {
     // The folder stays open from count to count. One removed since the last count lists nothing,
     // not even itself: it is then opened again by its name.
     const dirent* entry = nullptr;
@@ -62,8 +63,36 @@ std::optional<int> SysfsPciClasses::Count(unsigned baseClass, QString* error) co
     const auto inBase = [baseClass](int classCode) {
         return (static_cast<std::uint16_t>(classCode >> 8) >> 8) == baseClass;
     };
-    int count = 0;
-    char classPath[NAME_MAX + sizeof "/class"];
+    QStringList found;
+    char classPath[NAME_MAX + sizeof "/config"];
+    // A device that fell off the bus stays listed, but its configuration space reads all ones.
+    // The kernel keeps the vendor file from the first scan; only `config` reads the card now.
+    const auto onBus = [&](const char* name) -> std::optional<bool> {
+        if (!offBusIsGone)
+            return true;
+        char configPath[NAME_MAX + sizeof "/config"];
+        std::snprintf(configPath, sizeof configPath, "%s/config", name);
+        const int fd = openat(dirFd, configPath, O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            Fail(error, devicesPath_ + '/' + configPath, "Cannot open", errno);
+            return std::nullopt;
+        }
+        unsigned char vendor[2];
+        const ssize_t n = pread(fd, vendor, sizeof vendor, 0);
+        const int readError = errno;
+        close(fd);
+        if (n != sizeof vendor) {
+            Fail(error, devicesPath_ + '/' + configPath, "Cannot read", n < 0 ? readError : EIO);
+            return std::nullopt;
+        }
+        return !(vendor[0] == 0xff && vendor[1] == 0xff);
+    };
+    const auto take = [&](const char* name) {
+        const std::optional<bool> on = onBus(name);
+        if (on && *on)
+            found.append(QString::fromLocal8Bit(name));
+        return on.has_value();
+    };
     for (; entry; entry = readdir(dir)) {
         if (entry->d_name[0] == '.')
             continue;
@@ -79,8 +108,8 @@ std::optional<int> SysfsPciClasses::Count(unsigned baseClass, QString* error) co
             if (file.st_ino == seen->inode && file.st_ctim.tv_sec == seen->changed.tv_sec &&
                 file.st_ctim.tv_nsec == seen->changed.tv_nsec) {
                 seen->listed = true;
-                if (inBase(seen->classCode))
-                    ++count;
+                if (inBase(seen->classCode) && !take(entry->d_name))
+                    return std::nullopt;
                 continue;
             }
         }
@@ -115,12 +144,14 @@ std::optional<int> SysfsPciClasses::Count(unsigned baseClass, QString* error) co
             *seen = Known{entry->d_name, file.st_ino, file.st_ctim, classCode, true};
         else
             known_.push_back(Known{entry->d_name, file.st_ino, file.st_ctim, classCode, true});
-        if (inBase(classCode))
-            ++count;
+        if (inBase(classCode) && !take(entry->d_name))
+            return std::nullopt;
     }
     // Devices gone from the bus are forgotten; one that comes back is read again.
     std::erase_if(known_, [](const Known& k) { return !k.listed; });
-    return count;
+    // Addresses of fixed width: their text order is the bus order.
+    found.sort();
+    return found;
 }
 
 } // namespace platform

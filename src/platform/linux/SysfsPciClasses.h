@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -31,9 +32,11 @@ public:
     // `sysfsRoot` is the folder that holds bus/pci (normally /sys).
     explicit SysfsPciClasses(QString sysfsRoot);
 
-    // The number of devices whose base class (the top byte of the class code) is `baseClass`;
-    // nothing, with `error` set, when the tree cannot be read.
-    std::optional<int> Count(unsigned baseClass, QString* error) const;
+    // The addresses of the devices whose base class (the top byte of the class code) is
+    // `baseClass`, in bus order; nothing, with `error` set, when the tree cannot be read. With
+    // `offBusIsGone`, a device whose configuration space reads all ones is left out: reading it
+    // costs an open and a read of each such device's `config`.
+    std::optional<QStringList> Devices(unsigned baseClass, bool offBusIsGone, QString* error) const;
 
 private:
     struct Known {
