@@ -99,13 +99,8 @@ ExtraSettings ExtraSettings::FromValues(const std::vector<SettingValue>& values)
 
 std::vector<SettingValue> ExtraSettings::values() const {
     std::vector<SettingValue> values;
-    for (int at = 0; at < kExtraSettingCount; ++at) {
-        const auto id = static_cast<ExtraSettingId>(at);
-        if (ExtraKey(id).kind == ValueKind::Text)
-            values.emplace_back(text(id));
-        else
-            values.emplace_back(value(id));
-    }
+    for (int at = 0; at < kExtraSettingCount; ++at)
+        values.emplace_back(value(static_cast<ExtraSettingId>(at)));
     return values;
 }
 
