@@ -79,8 +79,10 @@ TEST_F(SupervisionWiring, LostVideoCardResetsTheBoardOnEveryTick) {
     app->SupervisionSecond();
     EXPECT_EQ(board.receive(1), QByteArray(1, char(0xFF)));
     EXPECT_EQ(app->state().RunSeconds, 3);
-    EXPECT_TRUE(
-        log().endsWith(QStringLiteral("显卡异常,系统即将重启！\n系统重启...\n系统重启...\n")))
+    EXPECT_TRUE(log().endsWith(
+        QStringLiteral("显卡异常,系统即将重启！\n0000:02:00.0 Advanced Micro Devices") +
+        QStringLiteral(", Inc. [AMD/ATI] Ellesmere [Radeon RX 470/480/570/570X/580/") +
+        QStringLiteral("580X/590]\n系统重启...\n系统重启...\n")))
         << log().toStdString();
 }
 
@@ -170,8 +172,8 @@ TEST_F(SupervisionWiring, FailingAppTestButtonLeavesALostCardResettingEveryTick)
 TEST_F(SupervisionWiring, VideoCardListButtonReplacesTheLogBox) {
     app->StartUp();
     click("Command_video_card_list");
-    EXPECT_TRUE(log().startsWith(QStringLiteral("1.") + QString::fromUtf8(kGtx1080) +
-                                 QStringLiteral("\n2.Advanced Micro Devices")))
+    EXPECT_TRUE(log().startsWith(QStringLiteral("1.0000:01:00.0 ") + QString::fromUtf8(kGtx1080) +
+                                 QStringLiteral("\n2.0000:02:00.0 Advanced Micro Devices")))
         << log().toStdString();
 }
 
