@@ -184,6 +184,10 @@ ConfigCheckResult CheckConfigFile(const QString& path, const platform::FileSync&
         return {path + QStringLiteral(": cannot be read: ") + error + u'\n', false};
     if (!exists)
         return {path + QStringLiteral(": not found; start-up would write the defaults\n"), false};
+    return CheckConfigBytes(path, bytes);
+}
+
+ConfigCheckResult CheckConfigBytes(const QString& path, const QByteArray& bytes) {
     bool usedFallback = false;
     const QString text = ConfigText::Decode(bytes, &usedFallback);
     const ConfigSettings settings = ParseConfig(ConfigText::JoinLines(text));

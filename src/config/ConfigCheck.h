@@ -2,6 +2,7 @@
 
 #include "platform/FileSync.h"
 
+#include <QByteArray>
 #include <QString>
 
 // What the program makes of a config.inf, for a person at a terminal (the --check-config option).
@@ -16,3 +17,5 @@ struct ConfigCheckResult {
 // means them (blanks around a value, a host name that cannot be one, a title no window has).
 // Writes nothing.
 ConfigCheckResult CheckConfigFile(const QString& path, const platform::FileSync& files);
+// The same for the bytes of a file already read from path.
+ConfigCheckResult CheckConfigBytes(const QString& path, const QByteArray& bytes);

@@ -73,7 +73,7 @@ SettingsFileCheck CheckSettingsFile(const QString& path, std::span<const Setting
         return {path + QStringLiteral(": not found\n"), false};
     switch (KindOfSettingsFile(path, bytes, iniRows)) {
     case SettingsFileKind::ConfigInf: {
-        const ConfigCheckResult result = CheckConfigFile(path, files);
+        const ConfigCheckResult result = CheckConfigBytes(path, bytes);
         return {QStringLiteral("config.inf: ") + result.report, result.sound};
     }
     case SettingsFileKind::BrindlecoveIni: {
