@@ -292,6 +292,25 @@ QString FileProblemText(const FileProblem& problem, std::uint8_t language) {
     return problem.what;
 }
 
+QString MinerRestartText(const MinerRestart& e, std::uint8_t language) {
+    switch (e.stage) {
+    case MinerRestart::Stage::Asked:
+        return Tr(language, "重启挖矿程序（%1）：%2", "restarting the miner (%1): %2")
+            .arg(e.how, e.seen);
+    case MinerRestart::Stage::Done:
+        return Tr(language, "挖矿程序已重启（%1）", "miner restarted (%1)").arg(e.how) +
+               (e.detail.isEmpty() ? QString() : QStringLiteral(": ") + e.detail);
+    case MinerRestart::Stage::Failed:
+        return Tr(language, "挖矿程序重启失败（%1）：%2", "miner restart failed (%1): %2")
+            .arg(e.how, e.detail);
+    case MinerRestart::Stage::Dry:
+        return Tr(language, "将会重启挖矿程序（试运行）（%1）：%2",
+                  "would restart the miner (dry run) (%1): %2")
+            .arg(e.how, e.seen);
+    }
+    return QString();
+}
+
 template <class... Ts> struct Overloaded : Ts... { using Ts::operator()...; };
 
 } // namespace
@@ -322,6 +341,7 @@ QString LogLine(const Event& event, std::uint8_t language) {
             [&](const RestartDry& e) {
                 return tr("将会重启（试运行）：", "would restart (dry run): ") + e.reason.words;
             },
+            [&](const MinerRestart& e) { return MinerRestartText(e, language); },
             [](const SettingsChanged&) { return QString(); },
             [&](const FileProblem& e) { return FileProblemText(e, language); },
             [&](const RebootAsked& e) {
@@ -346,6 +366,10 @@ Severity SeverityOf(const Event& event) {
                           [](const RestartAsked&) { return Severity::Warning; },
                           [](const RestartHeldBack&) { return Severity::Warning; },
                           [](const RestartDry&) { return Severity::Notice; },
+                          [](const MinerRestart& e) {
+                              return e.stage == MinerRestart::Stage::Failed ? Severity::Error
+                                                                            : Severity::Warning;
+                          },
                           [](const RebootAsked&) { return Severity::Warning; },
                           [](const PreviousRunVerdict& e) { return PreviousRunSeverity(e.end); },
                           [](const Note& e) { return NoteSeverity(e.id); },

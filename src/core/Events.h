@@ -76,6 +76,17 @@ struct RestartDry {
     ResetReason reason;
 };
 
+// The miner restarted before the PC, by its systemd unit or its command: asked, then how it went.
+// A dry run says what it would do and does nothing.
+struct MinerRestart {
+    enum class Stage { Asked, Done, Failed, Dry };
+    Stage stage = Stage::Asked;
+    QString check;  // the check whose count ran out: "process" or "hashrate"
+    QString seen;   // what it saw, as its restart reason says it
+    QString how;    // the unit's name, or the command as written
+    QString detail; // Failed: what went wrong; Done: the command's first line of output
+};
+
 struct SettingsChanged {
     QStringList keys;
 };
@@ -167,7 +178,7 @@ struct Note {
 };
 
 using Event = std::variant<LinkFound, LinkLost, FeedSent, FeedFailed, CheckOutcome, RestartAsked,
-                           RestartHeldBack, RestartDry, SettingsChanged, FileProblem, RebootAsked,
-                           PreviousRunVerdict, Note>;
+                           RestartHeldBack, RestartDry, MinerRestart, SettingsChanged, FileProblem,
+                           RebootAsked, PreviousRunVerdict, Note>;
 
 } // namespace event
