@@ -2,6 +2,7 @@
 
 #include "app/StartUpSequence.h"
 #include "config/ExtraSettings.h"
+#include "config/MinerRestartValues.h"
 #include "core/Events.h"
 #include "core/Language.h"
 
@@ -142,6 +143,14 @@ void ClientApp::buildParts() {
                 const ExtraSettings& extra = parts_.safety->settings();
                 return HashrateSettings{extra.minerUrl, extra.minerValue, extra.minerMinimum,
                                         extra.minerFailures, extra.minerToken};
+            },
+            // Read at every restart asked, as the hashrate's settings.
+            [this] {
+                const ExtraSettings& extra = parts_.safety->settings();
+                return MinerRemedy::Settings{
+                    extra.minerRestartUnit, extra.minerRestartCommand,
+                    SplitMinerCommand(extra.minerRestartCommand).value_or(QStringList{}),
+                    extra.minerRestartGraceSeconds, extra.dryRun};
             },
         });
     parts_.titleCapture =
@@ -289,6 +298,7 @@ void ClientApp::SupervisionSecond() {
     parts_.link.search->SayFeeds(); // the feed's thread's feeds, as events on this thread
     runLog_.Poll();                 // what the writes' thread met since
     parts_.checks.tick->Tick();
+    parts_.checks.minerRemedy->Tick();
     parts_.safety->Tick();
 }
 

@@ -49,6 +49,12 @@ CheckParts BuildChecks(MonitorState& state, RunLog& log, ClientServices& service
         state, log, std::move(wiring.minerProcess), services.procRoot));
     checks.hashrateCheck = checks.list->Add(
         std::make_unique<HashrateCheck>(state, log, std::move(wiring.hashrateSettings)));
+    // The miner's two checks ask the remedy first; it passes their restart on to the PC's route.
+    checks.minerRemedy = std::make_unique<MinerRemedy>(
+        [&log](const event::Event& event) { log.Write(event); }, *services.unitRestart,
+        *services.commands, std::move(wiring.minerRemedy), wiring.restartAsked);
+    checks.minerRemedy->StandBefore(*checks.processCheck);
+    checks.minerRemedy->StandBefore(*checks.hashrateCheck);
     checks.tick = std::make_unique<SupervisionTick>(
         state, log, checks.list->scheduled(),
         SupervisionTick::Hooks{std::move(wiring.refreshView), std::move(wiring.restartAsked),

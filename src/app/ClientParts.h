@@ -8,6 +8,7 @@
 #include "checks/HashrateCheck.h"
 #include "checks/HostCheck.h"
 #include "checks/MinerProcessCheck.h"
+#include "checks/MinerRemedy.h"
 #include "checks/VideoCardWatch.h"
 #include "core/SupervisionTick.h"
 #include "link/LinkParts.h"
@@ -28,6 +29,8 @@ struct CheckParts {
     HostCheck* hostCheck = nullptr;
     MinerProcessCheck* processCheck = nullptr;
     HashrateCheck* hashrateCheck = nullptr;
+    // Between the miner's two checks and the restart route; goes before the checks it holds.
+    std::unique_ptr<MinerRemedy> minerRemedy;
     std::unique_ptr<SupervisionTick> tick;
 };
 
@@ -48,6 +51,8 @@ struct CheckWiring {
     MinerProcessCheck::Watched minerProcess;
     // The miner's hashrate check as brindlecove.ini and the command line set it.
     HashrateCheck::SettingsSource hashrateSettings;
+    // The miner's restart before the PC's, as brindlecove.ini says now.
+    MinerRemedy::SettingsSource minerRemedy;
 };
 
 // The web parts: the update download at once, the vendor pages at start-up when a vendor host is

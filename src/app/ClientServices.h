@@ -3,6 +3,7 @@
 #include "link/SerialPortMap.h"
 #include "platform/AutostartEntries.h"
 #include "platform/BootInfo.h"
+#include "platform/CommandRun.h"
 #include "platform/DeviceHolders.h"
 #include "platform/FileSync.h"
 #include "platform/FileSystemSync.h"
@@ -12,6 +13,7 @@
 #include "platform/NetworkInterfaces.h"
 #include "platform/ProcessState.h"
 #include "platform/SerialLine.h"
+#include "platform/UnitRestart.h"
 #include "platform/VideoControllers.h"
 #include "platform/WindowService.h"
 #include "web/BrowserView.h"
@@ -46,6 +48,9 @@ struct ClientServices {
     std::unique_ptr<platform::BootInfo> boot;
     std::unique_ptr<platform::FileSystemSync> sync;
     std::unique_ptr<platform::GracefulReboot> reboot;
+    // The miner restarted before the PC: its systemd unit, or its command.
+    std::unique_ptr<platform::UnitRestart> unitRestart;
+    std::unique_ptr<platform::CommandRun> commands;
     // The window's web view, WebBrowser1. Without one the usage report and the advertisement
     // page are fetched without a screen.
     BrowserView* browser = nullptr;

@@ -66,6 +66,13 @@ void RestartSafety::heard(const event::Event& event) {
         board_ = found->board;
     else if (std::holds_alternative<event::LinkLost>(event))
         board_.reset();
+    else if (const auto* miner = std::get_if<event::MinerRestart>(&event)) {
+        // One record per restart, when it is asked (or said, in a dry run): a PC that goes down
+        // meanwhile still leaves it.
+        if (recorder_ && (miner->stage == event::MinerRestart::Stage::Asked ||
+                          miner->stage == event::MinerRestart::Stage::Dry))
+            recorder_->RecordMinerRestart(*miner);
+    }
 }
 
 void RestartSafety::Start() {

@@ -26,8 +26,9 @@ class LinkSearch;
 
 // The restart safety inside the client: every reset it sends or would send passes the gate (dry
 // run, budget, graceful reboot, the record on the disk and the sync before the byte), the reset
-// history is written as the client runs, and the window and the status line say DRY RUN or why a
-// restart is held back. The client calls these few methods; the rest stays here.
+// history is written as the client runs (a miner restart the log hears included), and the window
+// and the status line say DRY RUN or why a restart is held back. The client calls these few
+// methods; the rest stays here.
 class RestartSafety {
 public:
     using Clock = std::function<QDateTime()>;

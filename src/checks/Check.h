@@ -31,6 +31,10 @@ public:
 
     void Connect(Sinks sinks) { sinks_ = std::move(sinks); }
 
+    // The miner was restarted for a failure: the count starts again, and while `held` a failure
+    // is said but neither counted nor asks for a restart. A check without a count ignores it.
+    virtual void HoldCount(bool held) { (void)held; }
+
 protected:
     // `log` takes the check's events: its outcomes, whose lines come from them, and its notes.
     explicit Check(event::Log log = {}) : eventLog_(std::move(log)) {}

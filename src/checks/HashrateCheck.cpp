@@ -140,6 +140,10 @@ void HashrateCheck::Finish(const std::shared_ptr<Fetching>& fetching, const QStr
         failures_ = 0;
         Report(true, byButton, lead + HashrateText(reading.value.value_or(0)),
                event::Severity::Info, byButton);
+    } else if (held_) {
+        Report(false, byButton,
+               lead + failure + QStringLiteral(" (not counted while the miner restarts)"),
+               event::Severity::Warning);
     } else {
         if (failures_ < 1000)
             ++failures_;

@@ -56,6 +56,12 @@ public:
     // A test counts as the scheduled run does: it is the same question to the miner.
     void RunNow(std::function<void()> done = {}) override { Fetch(true, std::move(done)); }
 
+    // The miner restarted: the count starts again, and while held a failure is not counted.
+    void HoldCount(bool held) override {
+        failures_ = 0;
+        held_ = held;
+    }
+
     int failuresInARow() const { return failures_; }
     bool fetching() const { return running_ != nullptr; }
 
@@ -71,5 +77,6 @@ private:
     QNetworkAccessManager network_;
     std::shared_ptr<Fetching> running_;
     int failures_ = 0;
+    bool held_ = false;
     QString settingProblem_; // the one last said
 };

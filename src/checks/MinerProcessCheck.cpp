@@ -154,8 +154,9 @@ void MinerProcessCheck::run(bool byTestButton) {
     EnterFailedState(state_, StateAppStopped);
     failed_ = true;
     Report(false, byTestButton, message, event::Severity::Warning);
-    // The Test button only tells; the scheduled round asks for the restart.
-    if (!byTestButton)
+    // The Test button only tells; the scheduled round asks for the restart, unless the miner was
+    // just restarted and is given its time.
+    if (!byTestButton && !held_)
         AskRestart({event::ResetAsk::Check, QStringLiteral("process-stopped"),
                     Tr(state_, "进程停止运行: ", "process stopped: ") + shown +
                         QStringLiteral(" (") + problem + QLatin1Char(')')});

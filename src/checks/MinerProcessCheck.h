@@ -42,6 +42,8 @@ public:
     CheckSchedule schedule() const override { return kSchedule; }
     void RunScheduled() override { run(false); }
     void RunNow(std::function<void()> done = {}) override;
+    // Its count is one failure: while held a stopped process is said and nothing is asked.
+    void HoldCount(bool held) override { held_ = held; }
 
     bool watching() const { return watched_ && watched_().watched(); }
 
@@ -63,5 +65,6 @@ private:
     Watched watched_;
     QString procRoot_;
     bool failed_ = false; // the state says our failure, not the window check's
+    bool held_ = false;
     mutable SaidOnce hidden_;
 };

@@ -35,6 +35,12 @@ SettingValue ExtraSettings::value(ExtraSettingId id) const {
         return pidFile;
     case ExtraSettingId::CardOffBusIsLost:
         return cardOffBusIsLost;
+    case ExtraSettingId::MinerRestartUnit:
+        return minerRestartUnit;
+    case ExtraSettingId::MinerRestartCommand:
+        return minerRestartCommand;
+    case ExtraSettingId::MinerRestartGraceSeconds:
+        return minerRestartGraceSeconds;
     }
     return 0;
 }
@@ -86,6 +92,15 @@ void ExtraSettings::setValue(ExtraSettingId id, const SettingValue& setting) {
         break;
     case ExtraSettingId::CardOffBusIsLost:
         cardOffBusIsLost = value != 0;
+        break;
+    case ExtraSettingId::MinerRestartUnit:
+        minerRestartUnit = setting.text;
+        break;
+    case ExtraSettingId::MinerRestartCommand:
+        minerRestartCommand = setting.text;
+        break;
+    case ExtraSettingId::MinerRestartGraceSeconds:
+        minerRestartGraceSeconds = value;
         break;
     }
 }

@@ -34,6 +34,10 @@ struct ExtraSettings {
     QString pidFile = {};
     // A video card still listed but off the bus (configuration space all ones) is lost.
     bool cardOffBusIsLost = true;
+    // The miner restarted before the PC: by its systemd unit, else by a command; empty: off.
+    QString minerRestartUnit = {};
+    QString minerRestartCommand = {};
+    int minerRestartGraceSeconds = 120;
 
     // A text setting's value is its `text`, the others' their `number`.
     SettingValue value(ExtraSettingId id) const;

@@ -54,6 +54,25 @@ SettingValue FallbackValue(const SettingRow& row, const SettingValue* running) {
     return row.unreadableMeans ? SettingValue(row.unreadableNumber) : DefaultValue(row);
 }
 
+// A row set beside the one that is used in its place: said once, whichever way both came.
+void SayWhichIsUsed(SettingsLoad& load, std::span<const SettingRow> rows) {
+    if (load.values.size() != rows.size())
+        return;
+    for (std::size_t at = 0; at < rows.size(); ++at) {
+        if (!rows[at].yieldsTo || load.values[at].text.isEmpty())
+            continue;
+        for (std::size_t other = 0; other < rows.size(); ++other) {
+            if (qstrcmp(rows[other].key, rows[at].yieldsTo) != 0 ||
+                load.values[other].text.isEmpty())
+                continue;
+            const QString problem = QStringLiteral("%1 and %2 are both set: %2 is used, %1 is not")
+                                        .arg(KeyName(rows[at]), KeyName(rows[other]));
+            if (!load.problems.contains(problem))
+                load.problems << problem;
+        }
+    }
+}
+
 // Reads a file for the rows; keeps the running values at hand by the row's place.
 class Reader {
 public:
@@ -200,6 +219,7 @@ SettingsLoad Reader::read(const QString& path) {
         if (const auto guarded = namesGuardedOtherwise(name))
             if (load_.source[*guarded] == SettingSource::File)
                 unreadable(*guarded);
+    SayWhichIsUsed(load_, rows_);
     return load_;
 }
 
@@ -239,6 +259,7 @@ SettingsLoad MergeSettingOptions(SettingsLoad fromFile, std::span<const SettingR
         fromFile.values[static_cast<std::size_t>(it.key())] = *value;
         fromFile.source[static_cast<std::size_t>(it.key())] = SettingSource::CommandLine;
     }
+    SayWhichIsUsed(fromFile, rows);
     return fromFile;
 }
 

@@ -1,5 +1,6 @@
 #include "config/SettingsRegistry.h"
 
+#include "config/MinerRestartValues.h"
 #include "config/SettingKeys.h"
 
 #include <QStringList>
@@ -113,6 +114,26 @@ QString CardOffBusEffect(const SettingValue& value) {
                : QStringLiteral("a video card counts while it is listed, even off the bus");
 }
 
+QString MinerRestartUnitEffect(const SettingValue& value) {
+    return value.text.isEmpty()
+               ? QStringLiteral("no miner restart by systemd")
+               : QStringLiteral("systemd restarts ") + value.text +
+                     QStringLiteral(" before a process or hashrate failure restarts the PC");
+}
+
+QString MinerRestartCommandEffect(const SettingValue& value) {
+    return value.text.isEmpty()
+               ? QStringLiteral("no miner restart by a command")
+               : QStringLiteral("the command runs (no shell, 30 s at most) before a process or "
+                                "hashrate failure restarts the PC");
+}
+
+QString MinerRestartGraceEffect(const SettingValue& value) {
+    return QStringLiteral("after a miner restart the process and hashrate checks count again "
+                          "%1 s later")
+        .arg(value.number);
+}
+
 // clang-format off
 const std::array<SettingRow, kSettingCount + kExtraSettingCount> kRows{{
     ConfigRow(SettingId::Timeout, "S",
@@ -203,6 +224,28 @@ const std::array<SettingRow, kSettingCount + kExtraSettingCount> kRows{{
      .meaning = "with the video card check on, a card still listed whose configuration space "
                 "reads all ones (it fell off the bus) counts as lost",
      .effect = CardOffBusEffect},
+    {.key = "MinerRestartUnit", .kind = ValueKind::Text, .max = 255,
+     .option = "miner-restart-unit", .valueName = "NAME.service",
+     .meaning = "when the process or the hashrate check reaches its count, ask systemd over D-Bus "
+                "to restart this unit first; the PC restarts only when the check reaches its "
+                "count again after MinerRestartGraceSeconds (a polkit rule must let the user "
+                "restart it)",
+     .defaultNote = "off", .effect = MinerRestartUnitEffect, .accepts = AcceptsServiceName,
+     .expected = "a plain systemd unit name ending in .service, as xmrig.service (letters, digits, "
+                 "- _ . : and @; no path, no blanks)"},
+    {.key = "MinerRestartCommand", .kind = ValueKind::Text, .max = 4096,
+     .option = "miner-restart-command", .valueName = "ARGV",
+     .meaning = "the same by running this command, without a shell (words split at blanks, "
+                "\"double quotes\" group them; 30 s at most, then killed; its first line of "
+                "output is logged)",
+     .defaultNote = "off", .effect = MinerRestartCommandEffect, .accepts = AcceptsMinerCommand,
+     .expected = "a command whose words split: at least one word, every double quote closed",
+     .yieldsTo = "MinerRestartUnit"},
+    {.key = "MinerRestartGraceSeconds", .kind = ValueKind::Count, .defaultNumber = 120,
+     .max = 3600, .option = "miner-restart-grace-seconds", .valueName = "S",
+     .meaning = "after a miner restart, the seconds the process and hashrate checks wait before "
+                "they count failures again",
+     .effect = MinerRestartGraceEffect},
 }};
 // clang-format on
 
@@ -266,7 +309,8 @@ std::optional<SettingValue> ParseSettingValue(const SettingRow& row, const QStri
         return number;
     }
     case ValueKind::Text:
-        if ((row.max > 0 && value.size() > row.max) || !OnOneLine(value))
+        if ((row.max > 0 && value.size() > row.max) || !OnOneLine(value) ||
+            (row.accepts && !row.accepts(value)))
             return std::nullopt;
         return value;
     case ValueKind::Choice: {
@@ -306,6 +350,8 @@ QString ExpectedValue(const SettingRow& row) {
     case ValueKind::Count:
         return QStringLiteral("a whole number from %1 to %2").arg(row.min).arg(row.max);
     case ValueKind::Text:
+        if (row.expected)
+            return QString::fromUtf8(row.expected);
         return row.max > 0
                    ? QStringLiteral("a text on one line of at most %1 characters").arg(row.max)
                    : QStringLiteral("a text on one line");

@@ -59,6 +59,13 @@ struct SettingRow {
     int unreadableNumber = 0;
     // A secret is never shown: --check-config and the log say only whether it is set.
     bool secret = false;
+    // A text the kind reads but the setting cannot use is no value either: false for it, and
+    // `expected` says what it has to be in its place of the kind's words.
+    bool (*accepts)(const QString& text) = nullptr;
+    const char* expected = nullptr;
+    // The key of a text row that, set as well, is used in this one's place: both set is a
+    // problem that says which one is used.
+    const char* yieldsTo = nullptr;
 };
 
 // The brindlecove.ini rows in the table's order.
@@ -77,9 +84,12 @@ enum class ExtraSettingId {
     MinerToken,
     ProcessName,
     PidFile,
-    CardOffBusIsLost
+    CardOffBusIsLost,
+    MinerRestartUnit,
+    MinerRestartCommand,
+    MinerRestartGraceSeconds
 };
-inline constexpr int kExtraSettingCount = 15;
+inline constexpr int kExtraSettingCount = 18;
 inline constexpr const char* kExtraSettingsFileName = "brindlecove.ini";
 
 // The whole table: config.inf's keys in the order of the file's lines, then brindlecove.ini's.

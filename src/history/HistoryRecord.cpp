@@ -9,7 +9,7 @@
 namespace {
 
 constexpr std::array kAskNames{"check", "schedule", "reset-now", "test-button"};
-constexpr std::array kKindNames{"reset", "start", "end", "heartbeat"};
+constexpr std::array kKindNames{"reset", "start", "end", "heartbeat", "miner-restart"};
 
 template <typename Enum, std::size_t N>
 std::optional<Enum> Named(const std::array<const char*, N>& names, const QString& name) {
@@ -49,6 +49,14 @@ QByteArray RecordLine(const HistoryRecord& record) {
         if (!record.reason.cards.isEmpty())
             object.insert(QStringLiteral("cards"), QJsonArray::fromStringList(record.reason.cards));
     }
+    // A kind of its own: a reader that does not know it passes over the line, so it is never
+    // taken for a reset nor counted against the budget.
+    if (record.kind == HistoryKind::MinerRestart) {
+        object.insert(QStringLiteral("check"), record.check);
+        object.insert(QStringLiteral("words"), record.reason.words);
+        object.insert(QStringLiteral("how"), record.how);
+        object.insert(QStringLiteral("dryRun"), record.dryRun);
+    }
     return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
 }
 
@@ -84,6 +92,12 @@ std::optional<HistoryRecord> ParseRecordLine(const QByteArray& line) {
         for (const QJsonValue card : object.value(QStringLiteral("cards")).toArray())
             if (card.isString())
                 record.reason.cards.append(card.toString());
+    }
+    if (record.kind == HistoryKind::MinerRestart) {
+        record.check = object.value(QStringLiteral("check")).toString();
+        record.reason.words = object.value(QStringLiteral("words")).toString();
+        record.how = object.value(QStringLiteral("how")).toString();
+        record.dryRun = object.value(QStringLiteral("dryRun")).toBool();
     }
     return record;
 }

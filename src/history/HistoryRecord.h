@@ -18,7 +18,8 @@ struct BoardLink {
     QString version;
 };
 
-enum class HistoryKind { Reset, Start, End, Heartbeat };
+// MinerRestart: the miner restarted before the PC; never counts as a reset.
+enum class HistoryKind { Reset, Start, End, Heartbeat, MinerRestart };
 
 // One line of ResetHistory.jsonl.
 struct HistoryRecord {
@@ -32,6 +33,10 @@ struct HistoryRecord {
     bool dryRun = false;
     bool heldBack = false;
     bool graceful = false; // logind was asked to reboot first
+    // Miner restart records: the check whose count ran out and how the miner was restarted (its
+    // unit, or its command as written); what the check saw is reason.words, a dry run dryRun.
+    QString check;
+    QString how;
 
     // A reset that went out (or was handed to logind): not a dry run, not held back.
     bool isSentReset() const { return kind == HistoryKind::Reset && !dryRun && !heldBack; }

@@ -60,6 +60,15 @@ bool HistoryRecorder::RecordReset(const ResetReason& reason, const BoardLink& bo
     return append(record);
 }
 
+bool HistoryRecorder::RecordMinerRestart(const event::MinerRestart& restart) {
+    HistoryRecord record = stamped(HistoryKind::MinerRestart);
+    record.check = restart.check;
+    record.how = restart.how;
+    record.reason.words = restart.seen;
+    record.dryRun = restart.stage == event::MinerRestart::Stage::Dry;
+    return append(record);
+}
+
 void HistoryRecorder::Tick() {
     sayProblems();
     // Local time costs a time-zone lookup: read only once a heartbeat's seconds have ticked.

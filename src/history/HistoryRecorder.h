@@ -45,6 +45,8 @@ public:
     bool RecordEnd();
     bool RecordReset(const ResetReason& reason, const BoardLink& board, bool dryRun, bool heldBack,
                      bool graceful);
+    // A miner restart asked (or, in a dry run, said): no reset, never counted against the budget.
+    bool RecordMinerRestart(const event::MinerRestart& restart);
     // The owner's one-second timer: a heartbeat once kHeartbeatSeconds ticks and as many seconds
     // of the clock have passed since the last record of this run, or the clock was set back.
     void Tick();

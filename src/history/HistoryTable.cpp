@@ -25,6 +25,10 @@ QString WhatHappened(const HistoryRecord& record) {
         return QStringLiteral("client ended cleanly");
     case HistoryKind::Heartbeat:
         return QStringLiteral("alive");
+    case HistoryKind::MinerRestart:
+        return QStringLiteral("miner restart (%1, %2): %3")
+                   .arg(record.check, record.how, record.reason.words) +
+               (record.dryRun ? QStringLiteral(" [dry run, not done]") : QString());
     case HistoryKind::Reset:
         break;
     }

@@ -8,7 +8,9 @@
 #include "platform/linux/PosixSerialLine.h"
 #include "platform/linux/ProcBootInfo.h"
 #include "platform/linux/ProcDeviceHolders.h"
+#include "platform/linux/ProcessCommandRun.h"
 #include "platform/linux/QtHostResolver.h"
+#include "platform/linux/SystemdUnitRestart.h"
 #include "platform/linux/ThreadedSync.h"
 #include "platform/linux/XcbWindowService.h"
 #include "platform/linux/XdgAutostartEntries.h"
@@ -49,5 +51,7 @@ ClientServices LinuxClientServices(const Environment& env) {
     services.boot = std::make_unique<platform::ProcBootInfo>(services.procRoot);
     services.sync = std::make_unique<platform::ThreadedSync>();
     services.reboot = std::make_unique<platform::LogindReboot>();
+    services.unitRestart = std::make_unique<platform::SystemdUnitRestart>();
+    services.commands = std::make_unique<platform::ProcessCommandRun>();
     return services;
 }
