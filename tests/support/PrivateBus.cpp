@@ -57,3 +57,30 @@ void StandInLogind::Reboot(bool interactive) {
     else if (onReboot)
         onReboot();
 }
+
+bool StandInSystemd::Start(const QString& busAddress) {
+    static int count = 0;
+    connectionName_ = QStringLiteral("stand-in-systemd-%1").arg(++count);
+    QDBusConnection connection = QDBusConnection::connectToBus(busAddress, connectionName_);
+    return connection.isConnected() &&
+           connection.registerObject(QStringLiteral("/org/freedesktop/systemd1"), this,
+                                     QDBusConnection::ExportAllSlots) &&
+           connection.registerService(QStringLiteral("org.freedesktop.systemd1"));
+}
+
+StandInSystemd::~StandInSystemd() {
+    if (!connectionName_.isEmpty())
+        QDBusConnection::disconnectFromBus(connectionName_);
+}
+
+QDBusObjectPath StandInSystemd::RestartUnit(const QString& name, const QString& mode) {
+    calls.append({name, mode});
+    if (refuse) {
+        sendErrorReply(QStringLiteral("org.freedesktop.DBus.Error.AccessDenied"),
+                       QStringLiteral("Access denied"));
+        return {};
+    }
+    if (onRestart)
+        onRestart(name);
+    return QDBusObjectPath(QStringLiteral("/org/freedesktop/systemd1/job/%1").arg(calls.size()));
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDBusContext>
+#include <QDBusObjectPath>
 #include <QObject>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -38,6 +39,29 @@ public:
 
 public slots:
     void Reboot(bool interactive);
+
+private:
+    QString connectionName_;
+};
+
+// Stands in for systemd's manager on a bus: records each RestartUnit call (unit, mode), refuses
+// it as systemd does a unit polkit does not let the caller restart, or runs `onRestart` as the
+// restart would, and answers with a job's path.
+class StandInSystemd : public QObject, protected QDBusContext {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.systemd1.Manager")
+
+public:
+    QList<QStringList> calls;
+    bool refuse = false;
+    std::function<void(const QString& unit)> onRestart;
+
+    // Registers as org.freedesktop.systemd1 at /org/freedesktop/systemd1 on its own connection.
+    bool Start(const QString& busAddress);
+    ~StandInSystemd() override;
+
+public slots:
+    QDBusObjectPath RestartUnit(const QString& name, const QString& mode);
 
 private:
     QString connectionName_;

@@ -7,6 +7,9 @@ namespace platform {
 
 namespace {
 
+// SIGKILL cannot be refused: the wait is for the kernel to reap it.
+constexpr int kKillWaitMs = 1000;
+
 struct Running {
     CommandResult result;
     qint64 mostRead = 0;
@@ -36,9 +39,12 @@ struct Running {
 ProcessCommandRun::ProcessCommandRun() : runs_(std::make_unique<QObject>()) {}
 
 ProcessCommandRun::~ProcessCommandRun() {
-    // QProcess kills what still runs as it goes; nobody is told any more.
-    for (QProcess* process : runs_->findChildren<QProcess*>())
+    // What still runs is killed; nobody is told any more.
+    for (QProcess* process : runs_->findChildren<QProcess*>()) {
         process->disconnect();
+        process->kill();
+        process->waitForFinished(kKillWaitMs);
+    }
 }
 
 void ProcessCommandRun::Run(const QStringList& argv, std::chrono::milliseconds limit,
