@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -41,6 +42,8 @@ struct SupervisedClient {
             qputenv("DISPLAY", display);
         ClientServices services = LinuxClientServices(env);
         services.endProgram = [this] { ++ended; };
+        if (adjustServices)
+            adjustServices(services);
         app = std::make_unique<ClientApp>(env, std::move(services));
         own.isNull() ? qunsetenv("DISPLAY") : qputenv("DISPLAY", own);
     }
@@ -87,5 +90,7 @@ struct SupervisedClient {
     PtyBoard board{home.file(QStringLiteral("ttyBOARD"))};
     std::unique_ptr<ClientApp> app;
     RunMode mode = RunMode::Watch; // set before Make
+    // Puts a service of the test's own in place of the machine's (set before Make).
+    std::function<void(ClientServices&)> adjustServices;
     int ended = 0;
 };
