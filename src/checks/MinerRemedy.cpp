@@ -5,7 +5,8 @@ namespace {
 // The first line of what the command wrote, for the log.
 QString FirstLine(const QByteArray& output) {
     const QByteArray trimmed = output.trimmed();
-    return QString::fromUtf8(trimmed.left(trimmed.indexOf('\n'))).trimmed();
+    const qsizetype end = trimmed.indexOf('\n');
+    return QString::fromUtf8(end < 0 ? trimmed : trimmed.first(end)).trimmed();
 }
 
 QString CommandFailure(const platform::CommandResult& result, std::chrono::milliseconds limit) {

@@ -1,4 +1,5 @@
 #include "platform/linux/SystemdUnitRestart.h"
+#include "support/HttpTestServer.h"
 #include "support/MinerChild.h"
 #include "support/PrivateBus.h"
 #include "support/ShellScript.h"
@@ -80,6 +81,22 @@ protected:
         return script + QStringLiteral(" \"xmrig miner\"");
     }
 
+    // The miner the restart brought back falls again.
+    void EndTheMiner() {
+        if (miner) {
+            miner.reset();
+            return;
+        }
+        const QByteArray pid = home.read(QStringLiteral("miner.pid")).trimmed();
+        ASSERT_FALSE(pid.isEmpty());
+        ::kill(static_cast<pid_t>(pid.toLongLong()), SIGKILL);
+        // Not the test's child: gone, or a zombie until whoever took it reaps it.
+        ASSERT_TRUE(WaitUntil([&] {
+            QFile stat(QStringLiteral("/proc/%1/stat").arg(QString::fromLatin1(pid)));
+            return !stat.open(QIODevice::ReadOnly) || stat.readAll().contains(") Z ");
+        }));
+    }
+
     QString filled(const char* line, const QString& how) const {
         return QString::fromUtf8(line).replace(QStringLiteral("HOW"), how);
     }
@@ -145,14 +162,21 @@ TEST_P(MinerRemedyLadder, TheMinerFirstThenThePcOnlyIfTheCountRunsOutAgain) {
     TickAt(116);
     ExpectResetAt(175);
 
-    EXPECT_EQ(runLog().count(QStringLiteral("restarting the miner")), c.dryRun ? 0 : 1)
-        << "the miner is restarted once";
+    // Back and passing, the ladder starts over: the miner's next fall restarts the miner again.
+    if (c.comesBack) {
+        EndTheMiner();
+        ExpectResetAt(235);
+        ASSERT_TRUE(WaitUntil([&] { return !remedy.restarting(); }));
+    }
+    EXPECT_EQ(runLog().count(QStringLiteral("restarting the miner")),
+              c.dryRun ? 0 : (c.comesBack ? 2 : 1))
+        << runLog().toStdString();
     EXPECT_EQ(runLog().count(QStringLiteral("] : would restart (dry run): ") + seen),
               c.dryRun ? 1 : 0)
         << runLog().toStdString();
 
     const QList<HistoryRecord> restarts = records(HistoryKind::MinerRestart);
-    ASSERT_EQ(restarts.size(), 1);
+    ASSERT_EQ(restarts.size(), c.comesBack ? 2 : 1);
     EXPECT_EQ(restarts[0].check, QStringLiteral("process"));
     EXPECT_EQ(restarts[0].reason.words, seen);
     EXPECT_EQ(restarts[0].how, how);
@@ -195,6 +219,61 @@ TEST_F(MinerRestartHanging, TheFeedAndTheCoreGoOnWhileTheCommandHangs) {
         << "fed " << fed.size() << " bytes";
     EXPECT_TRUE(remedy.restarting()) << "fed while the command hung";
     EXPECT_FALSE(fed.contains(char(0xFF)));
+}
+
+// The hashrate's count runs out: the miner is restarted, the failures within the grace are not
+// counted, and the count starts again from nothing before the PC is restarted.
+struct HashrateLadder : ::testing::Test, SupervisedClient {
+    HttpTestServer miner;
+
+    void FetchAt(std::int32_t second, int fetches) {
+        TickAt(second);
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                return miner.count(QStringLiteral("/summary")) == fetches &&
+                       !app->parts().checks.hashrateCheck->fetching() &&
+                       !app->parts().checks.minerRemedy->restarting();
+            },
+            10s))
+            << "fetch " << fetches << " never ended";
+    }
+};
+
+TEST_F(HashrateLadder, TheCountStartsAgainAfterTheMinerRestart) {
+    miner.respond(QStringLiteral("/summary"), 200, R"({"hashrate": 0})");
+    const QString script =
+        WriteShellScript(home, QStringLiteral("restart-miner"), "echo xmrig restarted\n");
+    home.write(QStringLiteral("brindlecove.ini"),
+               "MinerUrl=" + miner.url(QStringLiteral("/summary")).toUtf8() +
+                   "\nMinerValue=/hashrate\nMinerFailures=2\nMinerRestartCommand=" +
+                   script.toUtf8() + "\nMinerRestartGraceSeconds=2\n");
+    Make();
+    StartLinked();
+
+    FetchAt(40, 1);
+    FetchAt(100, 2);
+    EXPECT_FALSE(ResetArrives(300ms)) << "the miner first";
+    EXPECT_TRUE(
+        runLog().contains(QStringLiteral("] : restarting the miner (%1): hashrate 0 ").arg(script)))
+        << runLog().toStdString();
+    EXPECT_TRUE(runLog().contains(
+        QStringLiteral("] : miner restarted (%1): xmrig restarted\r\n").arg(script)));
+    FetchAt(160, 3);
+    EXPECT_TRUE(runLog().contains(QStringLiteral("(not counted while the miner restarts)")))
+        << runLog().toStdString();
+    TickAt(161);
+    FetchAt(220, 4);
+    EXPECT_FALSE(ResetArrives(300ms)) << "one failure after the grace";
+    EXPECT_EQ(app->parts().checks.hashrateCheck->failuresInARow(), 1);
+    FetchAt(280, 5);
+    ASSERT_TRUE(ResetArrives()) << runLog().toStdString();
+    EXPECT_EQ(runLog().count(QStringLiteral("restarting the miner")), 1);
+
+    const QList<HistoryRecord> resets = this->resets();
+    ASSERT_EQ(resets.size(), 1);
+    EXPECT_EQ(resets[0].reason.code, QStringLiteral("miner-hashrate"));
+    EXPECT_TRUE(resets[0].reason.words.endsWith(QStringLiteral("(2 times)")))
+        << resets[0].reason.words.toStdString();
 }
 
 } // namespace
