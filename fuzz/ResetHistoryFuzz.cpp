@@ -22,6 +22,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::optional<HistoryRecord> again = ParseRecordLine(written);
         if (!again || RecordLine(*again) != written)
             std::abort();
+        // A miner restart is never a reset, whatever else its line says.
+        if (record->kind == HistoryKind::MinerRestart && CountsAgainstBudget(*record))
+            std::abort();
         records.append(*record);
     }
     const QTimeZone zone(8 * 3600);

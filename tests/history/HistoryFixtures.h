@@ -42,3 +42,11 @@ inline HistoryRecord Graceful(HistoryRecord record) {
     record.graceful = true;
     return record;
 }
+
+inline HistoryRecord MinerRestarted(const char* time, const char* how = "xmrig.service") {
+    HistoryRecord record = Rec(HistoryKind::MinerRestart, time);
+    record.check = QStringLiteral("hashrate");
+    record.how = QString::fromUtf8(how);
+    record.reason.words = QStringLiteral("hashrate 0 < 1 (3 times)");
+    return record;
+}

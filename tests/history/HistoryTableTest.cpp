@@ -20,6 +20,8 @@ TEST(HistoryTable, OneRowPerStartResetAndEndInLocalTime) {
         DryRun(Reset("2026-12-01T03:30:00Z", ResetAsk::Schedule, kBootB, "every 7 days")),
         HeldBack(Graceful(Reset("2026-12-01T03:40:00Z", ResetAsk::Check, kBootB))),
         now,
+        MinerRestarted("2026-12-01T04:05:00Z"),
+        DryRun(MinerRestarted("2026-12-01T04:06:00Z", "/opt/rig/restart-miner")),
         Rec(HistoryKind::Heartbeat, "2026-12-01T04:10:00Z"),
         unknownUptime};
     EXPECT_EQ(HistoryTable(records, QTimeZone(8 * 3600)),
@@ -34,6 +36,10 @@ TEST(HistoryTable, OneRowPerStartResetAndEndInLocalTime) {
                   "\"miner\" does not answer [held back] [reboot asked of systemd-logind first]\n"
                   "2026-12-01 12:00:00  00:00:59        reset (reset-now, reset-now): Manual "
                   "Restart!\n"
+                  "2026-12-01 12:05:00  00:01:00        miner restart (hashrate, xmrig.service): "
+                  "hashrate 0 < 1 (3 times)\n"
+                  "2026-12-01 12:06:00  00:01:00        miner restart (hashrate, "
+                  "/opt/rig/restart-miner): hashrate 0 < 1 (3 times) [dry run, not done]\n"
                   "2026-12-01 13:00:00  ?               client ended cleanly\n"
                   "2 heartbeat records not shown\n"));
 }

@@ -86,6 +86,13 @@ INSTANTIATE_TEST_SUITE_P(Rows, PreviousRunTest, ::testing::Values(
         "11:30:00",
         "上次运行：既未由本程序重启也未正常结束，之后电脑重新启动过：看门狗超时、断电或内核崩溃；"
         "最后确认运行于 2026-12-01 11:30:00"},
+    VerdictCase{"AMinerRestartIsOnlyASignOfLife",
+        {kStart, MinerRestarted("2026-12-01T03:40:00Z")}, kBootB,
+        "Previous run: ended without a restart by the client or a clean end, on an earlier boot: "
+        "the board's time-out, a power cut or a kernel crash; last known alive at 2026-12-01 "
+        "11:40:00",
+        "上次运行：既未由本程序重启也未正常结束，之后电脑重新启动过：看门狗超时、断电或内核崩溃；"
+        "最后确认运行于 2026-12-01 11:40:00"},
     VerdictCase{"StartOnlyWithAnUnreadableBootIdNow", {kStart}, QString(),
         "Previous run: ended without a restart by the client or a clean end, on an earlier boot: "
         "the board's time-out, a power cut or a kernel crash; last known alive at 2026-12-01 "

@@ -39,6 +39,8 @@ void ExpectSame(const HistoryRecord& a, const HistoryRecord& b) {
     EXPECT_EQ(a.dryRun, b.dryRun);
     EXPECT_EQ(a.heldBack, b.heldBack);
     EXPECT_EQ(a.graceful, b.graceful);
+    EXPECT_EQ(a.check, b.check);
+    EXPECT_EQ(a.how, b.how);
 }
 
 TEST(HistoryRecordLine, EveryKindAndAskRoundTrips) {
@@ -50,6 +52,8 @@ TEST(HistoryRecordLine, EveryKindAndAskRoundTrips) {
         records << Graceful(HeldBack(DryRun(Reset("2026-12-01T08:30:00Z", asked, kBootA,
                                                   "窗口 \"矿机\" 无响应, line\nbreak"))))
                 << Reset("2026-12-01T08:31:00Z", asked);
+    records << MinerRestarted("2026-12-01T08:40:00Z")
+            << DryRun(MinerRestarted("2026-12-01T08:41:00Z", "/opt/rig/restart \"xmrig\""));
     for (const HistoryRecord& record : records) {
         const QByteArray line = RecordLine(record);
         EXPECT_TRUE(line.endsWith('\n'));
@@ -77,6 +81,18 @@ TEST(HistoryRecordLine, LostCardsAreAnOptionalField) {
     ASSERT_TRUE(older.has_value());
     EXPECT_TRUE(older->reason.cards.isEmpty());
     EXPECT_EQ(older->reason.code, QStringLiteral("card-lost"));
+}
+
+// A miner restart is a kind of its own: an older reader, which knows only its four kinds, passes
+// over the line (as this one does an unknown kind) rather than take it for a reset.
+TEST(HistoryRecordLine, AMinerRestartIsAKindOfItsOwn) {
+    const QByteArray line = RecordLine(MinerRestarted("2026-12-01T08:40:00Z"));
+    EXPECT_TRUE(line.contains("\"kind\":\"miner-restart\"")) << line.toStdString();
+    EXPECT_TRUE(line.contains("\"check\":\"hashrate\"")) << line.toStdString();
+    EXPECT_TRUE(line.contains("\"how\":\"xmrig.service\"")) << line.toStdString();
+    EXPECT_FALSE(line.contains("\"asked\"")) << "no reset's fields: " << line.toStdString();
+    EXPECT_FALSE(
+        ParseRecordLine(RecordLine(MinerRestarted("2026-12-01T08:40:00Z"))).value().isSentReset());
 }
 
 TEST(HistoryRecordLine, TimeIsUtcIso8601) {

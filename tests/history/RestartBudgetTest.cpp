@@ -55,6 +55,9 @@ INSTANTIATE_TEST_SUITE_P(Rows, RestartBudgetTest, ::testing::Values(
                {Rec(HistoryKind::Start, "2026-12-02T01:00:00Z"),
                 Rec(HistoryKind::Heartbeat, "2026-12-02T01:10:00Z"),
                 Rec(HistoryKind::End, "2026-12-02T01:20:00Z")}, 1, true, 0, nullptr},
+    BudgetCase{"MinerRestartsNotCounted",
+               {MinerRestarted("2026-12-02T02:00:00Z"), MinerRestarted("2026-12-02T03:00:00Z"),
+                kCheck3}, 2, true, 1, nullptr},
     // The clock set back behind the recorded resets: they count as recent, and free 24 hours
     // after their own time.
     BudgetCase{"LaterThanNowCounted", {Reset("2026-12-02T12:00:01Z", ResetAsk::Check)}, 1,
