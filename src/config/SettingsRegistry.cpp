@@ -235,9 +235,10 @@ const std::array<SettingRow, kSettingCount + kExtraSettingCount> kRows{{
                  "- _ . : and @; no path, no blanks)"},
     {.key = "MinerRestartCommand", .kind = ValueKind::Text, .max = 4096,
      .option = "miner-restart-command", .valueName = "ARGV",
-     .meaning = "the same by running this command, without a shell (words split at blanks, "
-                "\"double quotes\" group them; 30 s at most, then killed; its first line of "
-                "output is logged)",
+     .meaning = "the same by running this command, when MinerRestartUnit is not set: no shell, its "
+                "words split at blanks and double quotes group them (in brindlecove.ini a value "
+                "with quotes of its own is written whole in double quotes, its own escaped by a "
+                "backslash); 30 s at most, then killed; its first line of output is logged",
      .defaultNote = "off", .effect = MinerRestartCommandEffect, .accepts = AcceptsMinerCommand,
      .expected = "a command whose words split: at least one word, every double quote closed",
      .yieldsTo = "MinerRestartUnit"},

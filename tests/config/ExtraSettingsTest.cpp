@@ -281,6 +281,10 @@ TEST(ExtraSettingsReport, SaysEachValueItsSourceAndTheProblems) {
                          "/run/miner.pid holds must run\n"
                          "CardOffBusIsLost=true (default): a video card fallen off the bus "
                          "counts as lost\n"
+                         "MinerRestartUnit=\"\" (default): no miner restart by systemd\n"
+                         "MinerRestartCommand=\"\" (default): no miner restart by a command\n"
+                         "MinerRestartGraceSeconds=120 (default): after a miner restart the "
+                         "process and hashrate checks count again 120 s later\n"
                          "  Cannot read DryRun=maybe in brindlecove.ini: a switch is true/false, "
                          "yes/no, on/off or 1/0; DRY RUN: no reset goes out\n"))
         << ExtraSettingsReport(path, load).toStdString();
