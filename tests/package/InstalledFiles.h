@@ -22,6 +22,8 @@ inline const std::vector<InstalledFile>& InstalledFiles() {
             {"Readme", "share/doc/brindlecoved/README.md", "brindlecoved"},
             {"ServiceLicence", "share/doc/brindlecoved/copyright", "brindlecoved"},
             {"ServiceChangelog", "share/doc/brindlecoved/changelog.gz", "brindlecoved"},
+            {"MinerRestartPolkitExample",
+             "share/doc/brindlecoved/examples/50-brindlecove-miner-restart.rules", "brindlecoved"},
             {"Window", "bin/brindlecove", "brindlecove"},
             {"DesktopEntry", "share/applications/example.brindlecove.Brindlecove.desktop",
              "brindlecove"},
