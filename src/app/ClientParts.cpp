@@ -52,9 +52,9 @@ CheckParts BuildChecks(MonitorState& state, RunLog& log, ClientServices& service
     // The miner's two checks ask the remedy first; it passes their restart on to the PC's route.
     checks.minerRemedy = std::make_unique<MinerRemedy>(
         [&log](const event::Event& event) { log.Write(event); }, *services.unitRestart,
-        *services.commands, std::move(wiring.minerRemedy), wiring.restartAsked);
-    checks.minerRemedy->StandBefore(*checks.processCheck);
-    checks.minerRemedy->StandBefore(*checks.hashrateCheck);
+        *services.commands, std::move(wiring.minerRemedy));
+    checks.minerRemedy->StandBefore(*checks.processCheck, checks.list->sinks());
+    checks.minerRemedy->StandBefore(*checks.hashrateCheck, checks.list->sinks());
     checks.tick = std::make_unique<SupervisionTick>(
         state, log, checks.list->scheduled(),
         SupervisionTick::Hooks{std::move(wiring.refreshView), std::move(wiring.restartAsked),

@@ -16,6 +16,8 @@ public:
         add(std::move(check));
         return listed;
     }
+    // Where the listed checks report and ask for restarts.
+    const Check::Sinks& sinks() const { return sinks_; }
     // The listed checks as the tick reads them; it grows as checks are added.
     const std::vector<ScheduledCheck*>& scheduled() const { return scheduled_; }
 

@@ -30,14 +30,14 @@ QString CommandFailure(const platform::CommandResult& result, std::chrono::milli
 
 MinerRemedy::MinerRemedy(event::Log log, platform::UnitRestart& units,
                          platform::CommandRun& commands, SettingsSource settings,
-                         RestartRoute restartPc, std::chrono::milliseconds commandLimit)
+                         std::chrono::milliseconds commandLimit)
     : log_(std::move(log)), units_(units), commands_(commands), settings_(std::move(settings)),
-      restartPc_(std::move(restartPc)), commandLimit_(commandLimit) {}
+      commandLimit_(commandLimit) {}
 
 MinerRemedy::~MinerRemedy() = default;
 
-void MinerRemedy::StandBefore(Check& check) {
-    ladders_.push_back(std::make_unique<Ladder>(Ladder{&check}));
+void MinerRemedy::StandBefore(Check& check, Check::Sinks onward) {
+    ladders_.push_back(std::make_unique<Ladder>(Ladder{&check, std::move(onward)}));
     Ladder& ladder = *ladders_.back();
     check.Connect(Check::Sinks{
         [this, &ladder](const event::CheckOutcome& outcome) { heard(ladder, outcome); },
@@ -56,7 +56,8 @@ void MinerRemedy::asked(Ladder& ladder, const event::ResetReason& reason) {
     const Settings settings = settings_ ? settings_() : Settings{};
     // Off, or tried once already for this check: the PC's turn.
     if (!settings.on() || ladder.tried) {
-        restartPc_(reason);
+        if (ladder.onward.restart)
+            ladder.onward.restart(reason);
         return;
     }
     // A held check asks nothing; should one all the same, the miner's restart under way answers.
@@ -69,6 +70,8 @@ void MinerRemedy::asked(Ladder& ladder, const event::ResetReason& reason) {
 void MinerRemedy::heard(Ladder& ladder, const event::CheckOutcome& outcome) {
     if (outcome.passed)
         ladder.tried = false;
+    if (ladder.onward.outcome)
+        ladder.onward.outcome(outcome);
 }
 
 void MinerRemedy::restartMiner(const Settings& settings, const QString& check,

@@ -35,18 +35,16 @@ public:
         bool on() const { return !unit.isEmpty() || !argv.isEmpty(); }
     };
     using SettingsSource = std::function<Settings()>;
-    using RestartRoute = std::function<void(const event::ResetReason&)>;
 
     MinerRemedy(event::Log log, platform::UnitRestart& units, platform::CommandRun& commands,
-                SettingsSource settings, RestartRoute restartPc,
-                std::chrono::milliseconds commandLimit = kCommandLimit);
+                SettingsSource settings, std::chrono::milliseconds commandLimit = kCommandLimit);
     ~MinerRemedy();
     MinerRemedy(const MinerRemedy&) = delete;
     MinerRemedy& operator=(const MinerRemedy&) = delete;
 
-    // Puts the remedy between `check` and the restart route: the check's restart asks and outcomes
-    // come here from now on.
-    void StandBefore(Check& check);
+    // Puts the remedy between `check` and `onward` (the sinks it had: its list's): the check's
+    // outcomes pass on through it, its restart asks go on only when the ladder says the PC.
+    void StandBefore(Check& check, Check::Sinks onward);
     // Timer2: the grace runs down.
     void Tick();
 
@@ -57,6 +55,7 @@ public:
 private:
     struct Ladder {
         Check* check = nullptr;
+        Check::Sinks onward;
         bool tried = false; // the miner was restarted for this check's count
     };
 
@@ -70,7 +69,6 @@ private:
     platform::UnitRestart& units_;
     platform::CommandRun& commands_;
     SettingsSource settings_;
-    RestartRoute restartPc_;
     std::chrono::milliseconds commandLimit_;
     std::vector<std::unique_ptr<Ladder>> ladders_;
     bool restarting_ = false;

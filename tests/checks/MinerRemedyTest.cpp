@@ -49,7 +49,7 @@ struct MinerRemedyCommand : ::testing::TestWithParam<CommandEndRow> {
             if (const auto* restart = std::get_if<event::MinerRestart>(&event))
                 said.push_back(*restart);
         });
-        remedy.StandBefore(check);
+        remedy.StandBefore(check, {{}, [this](const event::ResetReason&) { ++pcAsked; }});
     }
 
     TempHome home;
@@ -67,12 +67,8 @@ struct MinerRemedyCommand : ::testing::TestWithParam<CommandEndRow> {
     platform::SystemdUnitRestart units{QStringLiteral("unix:path=/nonexistent")};
     platform::ProcessCommandRun commands;
     MinerRemedy::Settings settings;
-    MinerRemedy remedy{[this](const event::Event& event) { log.Write(event); },
-                       units,
-                       commands,
-                       [this] { return settings; },
-                       [this](const event::ResetReason&) { ++pcAsked; },
-                       300ms};
+    MinerRemedy remedy{[this](const event::Event& event) { log.Write(event); }, units, commands,
+                       [this] { return settings; }, 300ms};
 };
 
 TEST_P(MinerRemedyCommand, ItsEndIsSaidAndDecidesTheGrace) {
