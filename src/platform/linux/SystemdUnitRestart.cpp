@@ -49,7 +49,8 @@ void SystemdUnitRestart::Restart(const QString& unit,
         const QString why =
             QStringLiteral("cannot reach %1: %2").arg(where, bus.lastError().message());
         // Said on the event loop, as every answer is.
-        QTimer::singleShot(0, calls_.get(), [done = std::move(done), why] { done(RestartRefused(why)); });
+        QTimer::singleShot(0, calls_.get(),
+                           [done = std::move(done), why] { done(RestartRefused(why)); });
         return;
     }
     QDBusMessage call = QDBusMessage::createMethodCall(
@@ -62,7 +63,8 @@ void SystemdUnitRestart::Restart(const QString& unit,
                      [done = std::move(done)](QDBusPendingCallWatcher* finished) {
                          const QDBusPendingReply<QDBusObjectPath> reply = *finished;
                          finished->deleteLater();
-                         done(reply.isError() ? RestartRefused(reply.error().message()) : QString());
+                         done(reply.isError() ? RestartRefused(reply.error().message())
+                                              : QString());
                      });
 }
 
