@@ -41,6 +41,10 @@ SettingValue ExtraSettings::value(ExtraSettingId id) const {
         return minerRestartCommand;
     case ExtraSettingId::MinerRestartGraceSeconds:
         return minerRestartGraceSeconds;
+    case ExtraSettingId::MetricsFile:
+        return metricsFile;
+    case ExtraSettingId::MetricsListen:
+        return metricsListen;
     }
     return 0;
 }
@@ -101,6 +105,12 @@ void ExtraSettings::setValue(ExtraSettingId id, const SettingValue& setting) {
         break;
     case ExtraSettingId::MinerRestartGraceSeconds:
         minerRestartGraceSeconds = value;
+        break;
+    case ExtraSettingId::MetricsFile:
+        metricsFile = setting.text;
+        break;
+    case ExtraSettingId::MetricsListen:
+        metricsListen = setting.text;
         break;
     }
 }

@@ -38,6 +38,9 @@ struct ExtraSettings {
     QString minerRestartUnit = {};
     QString minerRestartCommand = {};
     int minerRestartGraceSeconds = 120;
+    // The metrics, as a file and on a port; empty: off.
+    QString metricsFile = {};
+    QString metricsListen = {};
 
     // A text setting's value is its `text`, the others' their `number`.
     SettingValue value(ExtraSettingId id) const;

@@ -1,5 +1,6 @@
 #include "config/SettingsRegistry.h"
 
+#include "config/ListenAddress.h"
 #include "config/MinerRestartValues.h"
 #include "config/SettingKeys.h"
 
@@ -134,6 +135,23 @@ QString MinerRestartGraceEffect(const SettingValue& value) {
         .arg(value.number);
 }
 
+QString MetricsFileEffect(const SettingValue& value) {
+    return value.text.isEmpty()
+               ? QStringLiteral("no metrics file")
+               : QStringLiteral("the metrics written to %1 every 15 s and on every change")
+                     .arg(value.text);
+}
+
+QString MetricsListenEffect(const SettingValue& value) {
+    return value.text.isEmpty()
+               ? QStringLiteral("no metrics port")
+               : QStringLiteral("the metrics served at http://%1/metrics").arg(value.text);
+}
+
+bool AcceptsListenAddress(const QString& text) {
+    return ParseListenAddress(text).has_value();
+}
+
 // clang-format off
 const std::array<SettingRow, kSettingCount + kExtraSettingCount> kRows{{
     ConfigRow(SettingId::Timeout, "S",
@@ -247,6 +265,22 @@ const std::array<SettingRow, kSettingCount + kExtraSettingCount> kRows{{
      .meaning = "after a miner restart, the seconds the process and hashrate checks wait before "
                 "they count failures again",
      .effect = MinerRestartGraceEffect},
+    {.key = "MetricsFile", .kind = ValueKind::Text, .max = 4096, .option = "metrics-file",
+     .valueName = "PATH",
+     .meaning = "write the metrics in the Prometheus text format to this file (an absolute path) "
+                "every 15 s and on every change, a new file renamed over the old, for "
+                "node_exporter's textfile collector (a name ending in .prom in its "
+                "--collector.textfile.directory)",
+     .defaultNote = "no file", .effect = MetricsFileEffect,
+     .accepts = IsMetricsFilePath, .expected = "an absolute path to a file"},
+    {.key = "MetricsListen", .kind = ValueKind::Text, .max = 64, .option = "metrics-listen",
+     .valueName = "ADDR:PORT",
+     .meaning = "serve the metrics in the Prometheus text format at http://ADDR:PORT/metrics, "
+                "to at most 4 connections at once; ADDR is an IPv4 address or an IPv6 one in "
+                "brackets ([::1]), not a host name, PORT from 1 to 65535",
+     .defaultNote = "no port opened", .effect = MetricsListenEffect,
+     .accepts = AcceptsListenAddress,
+     .expected = "an address and a port, as 127.0.0.1:9417 or [::1]:9417"},
 }};
 // clang-format on
 
@@ -310,8 +344,9 @@ std::optional<SettingValue> ParseSettingValue(const SettingRow& row, const QStri
         return number;
     }
     case ValueKind::Text:
-        if ((row.max > 0 && value.size() > row.max) || !OnOneLine(value) ||
-            (row.accepts && !row.accepts(value)))
+        if ((row.max > 0 && value.size() > row.max) || !OnOneLine(value))
+            return std::nullopt;
+        if (row.accepts && !value.isEmpty() && !row.accepts(value))
             return std::nullopt;
         return value;
     case ValueKind::Choice: {
@@ -352,7 +387,7 @@ QString ExpectedValue(const SettingRow& row) {
         return QStringLiteral("a whole number from %1 to %2").arg(row.min).arg(row.max);
     case ValueKind::Text:
         if (row.expected)
-            return QString::fromUtf8(row.expected);
+            return QString::fromUtf8(row.expected) + QStringLiteral(" (or nothing)");
         return row.max > 0
                    ? QStringLiteral("a text on one line of at most %1 characters").arg(row.max)
                    : QStringLiteral("a text on one line");

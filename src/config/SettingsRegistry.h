@@ -87,9 +87,11 @@ enum class ExtraSettingId {
     CardOffBusIsLost,
     MinerRestartUnit,
     MinerRestartCommand,
-    MinerRestartGraceSeconds
+    MinerRestartGraceSeconds,
+    MetricsFile,
+    MetricsListen
 };
-inline constexpr int kExtraSettingCount = 18;
+inline constexpr int kExtraSettingCount = 20;
 inline constexpr const char* kExtraSettingsFileName = "brindlecove.ini";
 
 // The whole table: config.inf's keys in the order of the file's lines, then brindlecove.ini's.

@@ -285,6 +285,8 @@ TEST(ExtraSettingsReport, SaysEachValueItsSourceAndTheProblems) {
                          "MinerRestartCommand=\"\" (default): no miner restart by a command\n"
                          "MinerRestartGraceSeconds=120 (default): after a miner restart the "
                          "process and hashrate checks count again 120 s later\n"
+                         "MetricsFile=\"\" (default): no metrics file\n"
+                         "MetricsListen=\"\" (default): no metrics port\n"
                          "  Cannot read DryRun=maybe in brindlecove.ini: a switch is true/false, "
                          "yes/no, on/off or 1/0; DRY RUN: no reset goes out\n"))
         << ExtraSettingsReport(path, load).toStdString();
