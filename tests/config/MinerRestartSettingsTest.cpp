@@ -27,7 +27,7 @@ void PrintTo(const MinerRestartCase& c, std::ostream* os) {
 
 const QString kUnitExpected = QStringLiteral(
     "is not a plain systemd unit name ending in .service, as xmrig.service (letters, digits, "
-    "- _ . : and @; no path, no blanks)");
+    "- _ . : and @; no path, no blanks) (or nothing)");
 
 QString UnitRefused(const char* value) {
     return QStringLiteral("brindlecove.ini: MinerRestartUnit=%1 %2; the default \"\" applies")
@@ -69,10 +69,10 @@ const MinerRestartCase kMinerRestartCases[] = {
     {"CommandWithAnOpenQuote", "", {{ExtraSettingId::MinerRestartCommand,
                                     "/opt/rig/restart \"xmrig"}}, "", "", 120,
      {"--miner-restart-command /opt/rig/restart \"xmrig is not a command whose words split: at "
-      "least one word, every double quote closed; ignored"}},
+      "least one word, every double quote closed (or nothing); ignored"}},
     {"CommandOfNoWords", "", {{ExtraSettingId::MinerRestartCommand, "\"\" \"\""}}, "", "", 120,
      {"--miner-restart-command \"\" \"\" is not a command whose words split: at least one word, "
-      "every double quote closed; ignored"}},
+      "every double quote closed (or nothing); ignored"}},
     {"BothSetTheUnitIsUsed",
      "MinerRestartUnit=xmrig.service\nMinerRestartCommand=/opt/rig/restart\n", {},
      "xmrig.service", "/opt/rig/restart", 120, {kBoth}},
