@@ -46,6 +46,8 @@ ClientApp::ClientApp(Environment env, ClientServices services, Clock clock, QObj
     connect(&timer1_, &QTimer::timeout, this, &ClientApp::SearchTick);
     connect(&timer2_, &QTimer::timeout, this, &ClientApp::SupervisionSecond);
     connect(&timer3_, &QTimer::timeout, this, &ClientApp::CaptureTick);
+    metricsTimer_.setInterval(kSupervisionInterval);
+    connect(&metricsTimer_, &QTimer::timeout, this, &ClientApp::MetricsSecond);
     // Save writes on the writes' thread; what it met comes back to this one.
     config_.setWriter([this](std::function<bool(QString*)> write,
                              std::function<void(bool, const QString&)> done) {
@@ -159,6 +161,8 @@ void ClientApp::buildParts() {
                                       timer3_.stop();
                               },
                           });
+    // Before the start-up, whose previous run's line it keeps.
+    parts_.metrics = BuildMetrics(runLog_, env_.headless, VersionText(), clock_());
     parts_.web = BuildWeb(
         state_, env_.home, services_,
         [this](const QString& text, const QString& title) { presenter_.showMessage(title, text); },
@@ -227,6 +231,25 @@ void ClientApp::StartUp() {
                             parts_, startUpLines_, WindowCaption(), VersionText(), clock_,
                             [this] { return windowsWatched(); }, [this] { RefreshStatus(); },
                             timer1_});
+    applyMetrics();
+}
+
+void ClientApp::applyMetrics() {
+    const ExtraSettings& extra = parts_.safety->settings();
+    parts_.metrics->Apply(extra.metricsFile, extra.metricsListen);
+    if (!parts_.metrics->on()) {
+        metricsTimer_.stop();
+        return;
+    }
+    if (!metricsTimer_.isActive()) {
+        metricsTimer_.start();
+        MetricsSecond(); // the file at once, not a second later
+    }
+}
+
+void ClientApp::MetricsSecond() {
+    parts_.metrics->Second(
+        PollMetrics(state_, parts_, settings_.checkVideoCard() == 1, env_.mode, clock_()));
 }
 
 void ClientApp::ShutDown() {
@@ -237,12 +260,14 @@ void ClientApp::ShutDown() {
     parts_.link.feed->Stop();
     timer2_.stop();
     timer3_.stop();
+    metricsTimer_.stop();
     parts_.safety->End(); // the end record of a clean end
     // Fed no more, the board counts down from the last timeout it took.
     if (const std::optional<int> seconds = parts_.link.search->BoardTimeoutSeconds())
         runLog_.Write(
             event::Note{event::LineId::StopLeavesBoardCounting, {QString::number(*seconds)}});
     parts_.link.search->ShutDown(); // the port and the HID handle
+    parts_.metrics->End();          // the last figures, the feeds up to the end
 }
 
 void ClientApp::ReloadSettings() {
@@ -251,6 +276,7 @@ void ClientApp::ReloadSettings() {
     // brindlecove.ini as a whole, on top of what runs.
     parts_.safety->Reload(
         ReadExtraSettings(config_.filePath(), env_.extraOptions, &parts_.safety->settings()));
+    applyMetrics();
     RefreshStatus();
 }
 

@@ -75,6 +75,7 @@ public:
     void FeedNow();           // TMRCommTick: one feed on the core's thread (the feed's own feeds)
     void SupervisionSecond(); // Timer2Tick: the core's second, the checks' schedule in it
     void CaptureTick();       // Timer3Tick: the title capture
+    void MetricsSecond();     // the metrics' second: the state polled, the file when due
 
     // The one way a failed check or the scheduled day asks the board to restart the PC.
     void RequestRestart(const event::ResetReason& reason);
@@ -94,6 +95,7 @@ public:
     bool feeding() const;
     QTimer& supervisionTimer() { return timer2_; } // Timer2
     QTimer& captureTimer() { return timer3_; }     // Timer3
+    QTimer& metricsTimer() { return metricsTimer_; }
 
     static QString WindowCaption();
     static QString VersionText();
@@ -104,6 +106,8 @@ private:
     void showStatus(const QString& text);
     // False when the application check cannot look at windows and is skipped (said once).
     bool windowsWatched();
+    // MetricsFile and MetricsListen as brindlecove.ini and the command line say now.
+    void applyMetrics();
 
     Environment env_;
     Clock clock_;
@@ -123,6 +127,7 @@ private:
     QTimer timer1_;
     QTimer timer2_;
     QTimer timer3_;
+    QTimer metricsTimer_;
     ClientServices services_;
     // The watchdog link (search, feed and reset over serial or hidraw), the restart gate, the
     // supervision and the web, built once in this order.

@@ -1,5 +1,6 @@
 #include "app/ClientParts.h"
 
+#include "history/RestartBudget.h"
 #include "web/NetworkBrowser.h"
 
 #include <QCoreApplication>
@@ -80,4 +81,53 @@ VendorPages& StartVendorPages(WebParts& web, MonitorState& state, const QString&
     }
     web.vendorPages = std::make_unique<VendorPages>(state, *web.browser, vendorHost);
     return *web.vendorPages;
+}
+
+std::unique_ptr<MetricsOutputs> BuildMetrics(RunLog& log, bool service, const QString& version,
+                                             const QDateTime& start) {
+    return std::make_unique<MetricsOutputs>(
+        MetricsCollector::Identity{version,
+                                   service ? QStringLiteral("service") : QStringLiteral("window"),
+                                   static_cast<double>(start.toMSecsSinceEpoch()) / 1000.0},
+        log.events(), [&log](const event::Event& event) { log.Write(event); });
+}
+
+MetricsCollector::Polled PollMetrics(const MonitorState& state, ClientParts& parts,
+                                     bool videoChecked, RunMode mode, const QDateTime& now) {
+    MetricsCollector::Polled polled;
+    polled.state = state.State;
+    polled.supervisedSeconds = state.RunSeconds;
+    const ExtraSettings& extra = parts.safety->settings();
+    const bool watching = mode == RunMode::Watch;
+    if (watching) {
+        // As each check decides for itself whether it has anything to watch.
+        if (!state.AppName.isEmpty())
+            polled.checksOn.insert(QStringLiteral("app"));
+        if (!state.HttpName.isEmpty())
+            polled.checksOn.insert(QStringLiteral("host"));
+        if (videoChecked)
+            polled.checksOn.insert(QStringLiteral("video"));
+        if (parts.checks.processCheck && parts.checks.processCheck->watching())
+            polled.checksOn.insert(QStringLiteral("process"));
+        if (!extra.minerUrl.isEmpty())
+            polled.checksOn.insert(QStringLiteral("hashrate"));
+    }
+    if (watching && videoChecked && parts.checks.videoWatch)
+        polled.videoCards = MetricsSnapshot::VideoCards{
+            state.CardCount, static_cast<int>(parts.checks.videoWatch->lost().size())};
+    HistoryRecorder& recorder = parts.safety->recorder();
+    const QList<HistoryRecord>& records = recorder.records();
+    if (extra.maxRestartsPerDay > 0)
+        polled.budgetSpent =
+            !recorder.readProblem().isEmpty() ||
+            !CheckRestartBudget(records, now.toUTC(), extra.maxRestartsPerDay).mayRestart;
+    for (auto it = records.crbegin(); it != records.crend(); ++it) {
+        if (!it->isSentReset())
+            continue;
+        polled.lastRestart =
+            MetricsSnapshot::LastRestart{static_cast<double>(it->time.toMSecsSinceEpoch()) / 1000.0,
+                                         it->reason.code, AskName(it->reason.asked)};
+        break;
+    }
+    return polled;
 }

@@ -11,6 +11,7 @@
 #include "checks/VideoCardWatch.h"
 #include "core/SupervisionTick.h"
 #include "link/LinkParts.h"
+#include "metrics/MetricsOutputs.h"
 #include "web/BrowserView.h"
 #include "web/UpdateDownload.h"
 #include "web/VendorPages.h"
@@ -67,6 +68,8 @@ struct ClientParts {
     CheckParts checks;
     std::unique_ptr<TitleCapture> titleCapture;
     WebParts web;
+    // Hears the events from the start; its file and port open once the run log has started.
+    std::unique_ptr<MetricsOutputs> metrics;
 };
 
 // The link over the machine's serial devices and hidraw tree.
@@ -90,6 +93,14 @@ std::unique_ptr<TitleCapture> BuildTitleCapture(MonitorState& state, ClientServi
 WebParts BuildWeb(const MonitorState& state, const QString& programFolder, ClientServices& services,
                   UpdateDownload::ShowMessage showMessage,
                   std::function<void(const event::Event&)> log);
+
+// The metrics of this run; `service` names the face.
+std::unique_ptr<MetricsOutputs> BuildMetrics(RunLog& log, bool service, const QString& version,
+                                             const QDateTime& start);
+
+// What only the running state can tell the metrics, read once a second.
+MetricsCollector::Polled PollMetrics(const MonitorState& state, ClientParts& parts,
+                                     bool videoChecked, RunMode mode, const QDateTime& now);
 
 // The vendor pages at start-up, with a browser of their own when the window has none.
 VendorPages& StartVendorPages(WebParts& web, MonitorState& state, const QString& vendorHost);

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 #include <utility>
 
 // One supervision check: its id, the settings it reads, its seconds on the tick, a run for its
@@ -38,8 +39,9 @@ protected:
     // The outcome as an event: to the check's log (a line unless `said` is false), then to the
     // list's sink.
     void Report(bool passed, bool byTestButton, const QString& reason, event::Severity severity,
-                bool said = true) const {
-        const event::CheckOutcome outcome{id(), passed, byTestButton, reason, severity, said};
+                bool said = true, std::optional<double> value = std::nullopt) const {
+        const event::CheckOutcome outcome{id(),     passed, byTestButton, reason,
+                                          severity, said,   value};
         if (eventLog_)
             eventLog_(outcome);
         if (sinks_.outcome)

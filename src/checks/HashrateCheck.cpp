@@ -139,7 +139,7 @@ void HashrateCheck::Finish(const std::shared_ptr<Fetching>& fetching, const QStr
     if (failure.isEmpty()) {
         failures_ = 0;
         Report(true, byButton, lead + HashrateText(reading.value.value_or(0)),
-               event::Severity::Info, byButton);
+               event::Severity::Info, byButton, reading.value);
     } else {
         if (failures_ < 1000)
             ++failures_;
@@ -147,7 +147,7 @@ void HashrateCheck::Finish(const std::shared_ptr<Fetching>& fetching, const QStr
         const QString seen =
             failure + (failures_ == 1 ? QStringLiteral(" (1 time)")
                                       : QStringLiteral(" (%1 times)").arg(failures_));
-        Report(false, byButton, lead + seen, event::Severity::Warning);
+        Report(false, byButton, lead + seen, event::Severity::Warning, true, reading.value);
         // Past the count every failure asks again, as the host check's; the restart gate
         // keeps repeats from piling up.
         if (failures_ >= needed)

@@ -35,6 +35,10 @@ SettingValue ExtraSettings::value(ExtraSettingId id) const {
         return pidFile;
     case ExtraSettingId::CardOffBusIsLost:
         return cardOffBusIsLost;
+    case ExtraSettingId::MetricsFile:
+        return metricsFile;
+    case ExtraSettingId::MetricsListen:
+        return metricsListen;
     }
     return 0;
 }
@@ -86,6 +90,12 @@ void ExtraSettings::setValue(ExtraSettingId id, const SettingValue& setting) {
         break;
     case ExtraSettingId::CardOffBusIsLost:
         cardOffBusIsLost = value != 0;
+        break;
+    case ExtraSettingId::MetricsFile:
+        metricsFile = setting.text;
+        break;
+    case ExtraSettingId::MetricsListen:
+        metricsListen = setting.text;
         break;
     }
 }

@@ -34,6 +34,9 @@ struct ExtraSettings {
     QString pidFile = {};
     // A video card still listed but off the bus (configuration space all ones) is lost.
     bool cardOffBusIsLost = true;
+    // The metrics, as a file and on a port; empty: off.
+    QString metricsFile = {};
+    QString metricsListen = {};
 
     // A text setting's value is its `text`, the others' their `number`.
     SettingValue value(ExtraSettingId id) const;

@@ -1,5 +1,6 @@
 #include "config/SettingsRegistry.h"
 
+#include "config/ListenAddress.h"
 #include "config/SettingKeys.h"
 
 #include <QStringList>
@@ -113,6 +114,23 @@ QString CardOffBusEffect(const SettingValue& value) {
                : QStringLiteral("a video card counts while it is listed, even off the bus");
 }
 
+QString MetricsFileEffect(const SettingValue& value) {
+    return value.text.isEmpty()
+               ? QStringLiteral("no metrics file")
+               : QStringLiteral("the metrics written to %1 every 15 s and on every change")
+                     .arg(value.text);
+}
+
+QString MetricsListenEffect(const SettingValue& value) {
+    return value.text.isEmpty()
+               ? QStringLiteral("no metrics port")
+               : QStringLiteral("the metrics served at http://%1/metrics").arg(value.text);
+}
+
+bool AcceptsListenAddress(const QString& text) {
+    return ParseListenAddress(text).has_value();
+}
+
 // clang-format off
 const std::array<SettingRow, kSettingCount + kExtraSettingCount> kRows{{
     ConfigRow(SettingId::Timeout, "S",
@@ -203,6 +221,20 @@ const std::array<SettingRow, kSettingCount + kExtraSettingCount> kRows{{
      .meaning = "with the video card check on, a card still listed whose configuration space "
                 "reads all ones (it fell off the bus) counts as lost",
      .effect = CardOffBusEffect},
+    {.key = "MetricsFile", .kind = ValueKind::Text, .max = 4096, .option = "metrics-file",
+     .valueName = "PATH",
+     .meaning = "write the metrics in the Prometheus text format to this file every 15 s and on "
+                "every change, a new file renamed over the old, for node_exporter's textfile "
+                "collector (a name ending in .prom in its --collector.textfile.directory)",
+     .defaultNote = "no file", .effect = MetricsFileEffect,
+     .accepts = IsMetricsFilePath, .expected = "an absolute path to a file"},
+    {.key = "MetricsListen", .kind = ValueKind::Text, .max = 64, .option = "metrics-listen",
+     .valueName = "ADDR:PORT",
+     .meaning = "serve the metrics in the Prometheus text format at http://ADDR:PORT/metrics, "
+                "to at most 4 connections at once",
+     .defaultNote = "no port opened", .effect = MetricsListenEffect,
+     .accepts = AcceptsListenAddress,
+     .expected = "an address and a port, as 127.0.0.1:9417 or [::1]:9417"},
 }};
 // clang-format on
 
@@ -268,6 +300,8 @@ std::optional<SettingValue> ParseSettingValue(const SettingRow& row, const QStri
     case ValueKind::Text:
         if ((row.max > 0 && value.size() > row.max) || !OnOneLine(value))
             return std::nullopt;
+        if (row.accepts && !value.isEmpty() && !row.accepts(value))
+            return std::nullopt;
         return value;
     case ValueKind::Choice: {
         if (value.isEmpty())
@@ -306,6 +340,8 @@ QString ExpectedValue(const SettingRow& row) {
     case ValueKind::Count:
         return QStringLiteral("a whole number from %1 to %2").arg(row.min).arg(row.max);
     case ValueKind::Text:
+        if (row.expected)
+            return QString::fromUtf8(row.expected) + QStringLiteral(" (or nothing)");
         return row.max > 0
                    ? QStringLiteral("a text on one line of at most %1 characters").arg(row.max)
                    : QStringLiteral("a text on one line");

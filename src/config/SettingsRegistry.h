@@ -59,6 +59,10 @@ struct SettingRow {
     int unreadableNumber = 0;
     // A secret is never shown: --check-config and the log say only whether it is set.
     bool secret = false;
+    // A text that takes only some forms: whether a value that is not empty has one, and what
+    // the forms are in plain words for the errors; nullptr: any text on one line.
+    bool (*accepts)(const QString& text) = nullptr;
+    const char* expected = nullptr;
 };
 
 // The brindlecove.ini rows in the table's order.
@@ -77,9 +81,11 @@ enum class ExtraSettingId {
     MinerToken,
     ProcessName,
     PidFile,
-    CardOffBusIsLost
+    CardOffBusIsLost,
+    MetricsFile,
+    MetricsListen
 };
-inline constexpr int kExtraSettingCount = 15;
+inline constexpr int kExtraSettingCount = 17;
 inline constexpr const char* kExtraSettingsFileName = "brindlecove.ini";
 
 // The whole table: config.inf's keys in the order of the file's lines, then brindlecove.ini's.

@@ -169,6 +169,10 @@ QString Fill(std::uint8_t language, const Note& note) {
                   "The serial port %1 is held by another program: %2; it is left alone "
                   "and the search goes on")
             .arg(arg(0), arg(1));
+    case LineId::MetricsNotServed:
+        return tr("无法在 %1 提供指标 (MetricsListen): %2, 指标端口关闭",
+                  "Cannot serve the metrics on %1 (MetricsListen): %2; no metrics port is open")
+            .arg(arg(0), arg(1));
     }
     return {};
 }
@@ -224,6 +228,7 @@ Severity NoteSeverity(LineId id) {
     case LineId::ProcessesHidden:
     case LineId::CardsUncounted:
     case LineId::CardsUnlisted:
+    case LineId::MetricsNotServed:
         return Severity::Error;
     }
     return Severity::Info;
@@ -287,6 +292,9 @@ QString FileProblemText(const FileProblem& problem, std::uint8_t language) {
         return QStringLiteral("Reset history: ") + problem.what;
     case FileProblem::Owner::RunLog:
         return Tr(language, "无法写入运行日志 ", "Cannot write the run log ") + problem.path +
+               QStringLiteral(": ") + problem.what;
+    case FileProblem::Owner::Metrics:
+        return Tr(language, "无法写入指标文件 ", "Cannot write the metrics file ") + problem.path +
                QStringLiteral(": ") + problem.what;
     }
     return problem.what;

@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <chrono>
+#include <optional>
 #include <variant>
 
 // What happens in the client, as values. The core emits them; the run log's lines (both
@@ -33,8 +34,11 @@ struct LinkLost {
     BoardInfo board;
 };
 
+// The feed's thread's feeds are said once a second on the core's thread: `count` of them, the
+// last at `at`.
 struct FeedSent {
     std::chrono::steady_clock::time_point at;
+    int count = 1;
 };
 
 struct FeedFailed {
@@ -61,6 +65,8 @@ struct CheckOutcome {
     QString reason; // what was seen, for people; the check's run log line
     Severity severity = Severity::Info;
     bool said = true; // a scheduled pass makes no line
+    // The figure the run read, for a check that reads one (the miner's hashrate).
+    std::optional<double> value = std::nullopt;
 };
 
 struct RestartAsked {
@@ -93,7 +99,7 @@ struct SettingsChanged {
 
 struct FileProblem {
     // Whose file: the line names it.
-    enum class Owner { ResetHistory, RunLog };
+    enum class Owner { ResetHistory, RunLog, Metrics };
     QString path;
     QString what;
     Severity severity = Severity::Error;
@@ -170,6 +176,7 @@ enum class LineId {
     KeepaliveOn,
     StopLeavesBoardCounting, // the board's timeout in seconds
     SerialPortHeld,          // device, its holders ("PID 12 (ModemManager)…"); empty: not seen
+    MetricsNotServed,        // address, error
 };
 
 struct Note {

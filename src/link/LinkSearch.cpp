@@ -4,6 +4,7 @@
 #include "core/Language.h"
 #include "link/WatchdogProtocol.h"
 
+#include <algorithm>
 #include <chrono>
 #include <utility>
 
@@ -80,6 +81,7 @@ bool LinkSearch::FeedFromThread() {
         taken_ = byte;
         // The owner's thread says it (SayFeeds): the run log and its listeners are its alone.
         threadFed_.store(std::chrono::steady_clock::now().time_since_epoch().count());
+        threadFeeds_.fetch_add(1, std::memory_order_relaxed);
         return true;
     }
     linked_ = nullptr;
@@ -96,9 +98,11 @@ void LinkSearch::FeedLost() {
 
 void LinkSearch::SayFeeds() {
     const auto fed = threadFed_.exchange(0);
+    const int count = threadFeeds_.exchange(0, std::memory_order_relaxed);
     if (fed != 0)
         log_.Write(event::FeedSent{
-            std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(fed))});
+            std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(fed)),
+            std::max(count, 1)});
 }
 
 void LinkSearch::dropLink() {

@@ -83,6 +83,8 @@ private:
     // The feed's thread's last feed the board took, on the steady clock; 0 for none since the
     // last SayFeeds. Only the owner's thread writes events.
     std::atomic<std::chrono::steady_clock::rep> threadFed_{0};
+    // How many feeds the feed's thread sent since the last SayFeeds.
+    std::atomic<int> threadFeeds_{0};
     // The board in use; the owner's thread's alone.
     event::BoardInfo board_;
 };

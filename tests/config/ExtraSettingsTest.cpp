@@ -281,6 +281,8 @@ TEST(ExtraSettingsReport, SaysEachValueItsSourceAndTheProblems) {
                          "/run/miner.pid holds must run\n"
                          "CardOffBusIsLost=true (default): a video card fallen off the bus "
                          "counts as lost\n"
+                         "MetricsFile=\"\" (default): no metrics file\n"
+                         "MetricsListen=\"\" (default): no metrics port\n"
                          "  Cannot read DryRun=maybe in brindlecove.ini: a switch is true/false, "
                          "yes/no, on/off or 1/0; DRY RUN: no reset goes out\n"))
         << ExtraSettingsReport(path, load).toStdString();

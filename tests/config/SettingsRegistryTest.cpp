@@ -49,6 +49,64 @@ INSTANTIATE_TEST_SUITE_P(Kinds, SettingParse, ::testing::Values(
     [](const auto& info) { return std::string(info.param.name); });
 // clang-format on
 
+// --- The metrics' two texts take only their forms -----------------------------------------------
+
+struct FormCase {
+    const char* name;
+    ExtraSettingId id;
+    const char* text;
+    bool taken;
+};
+
+void PrintTo(const FormCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class MetricsSettingForm : public ::testing::TestWithParam<FormCase> {};
+
+TEST_P(MetricsSettingForm, TakesOnlyItsForm) {
+    const FormCase& c = GetParam();
+    const SettingRow& row = ExtraKey(c.id);
+    const std::optional<SettingValue> value = ParseSettingValue(row, QString::fromUtf8(c.text));
+    EXPECT_EQ(value.has_value(), c.taken) << ExpectedValue(row).toStdString();
+    if (value) {
+        EXPECT_EQ(value->text, QString::fromUtf8(c.text).trimmed());
+    }
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Rows, MetricsSettingForm, ::testing::Values(
+    FormCase{"ListenOff", ExtraSettingId::MetricsListen, "", true},
+    FormCase{"ListenLoopback", ExtraSettingId::MetricsListen, "127.0.0.1:9417", true},
+    FormCase{"ListenEveryAddress", ExtraSettingId::MetricsListen, "0.0.0.0:9417", true},
+    FormCase{"ListenSixInBrackets", ExtraSettingId::MetricsListen, "[::1]:9417", true},
+    FormCase{"ListenHighestPort", ExtraSettingId::MetricsListen, "127.0.0.1:65535", true},
+    FormCase{"ListenSixWithoutBrackets", ExtraSettingId::MetricsListen, "::1:9417", false},
+    FormCase{"ListenFourInBrackets", ExtraSettingId::MetricsListen, "[127.0.0.1]:9417", false},
+    FormCase{"ListenNoPort", ExtraSettingId::MetricsListen, "127.0.0.1", false},
+    FormCase{"ListenEmptyPort", ExtraSettingId::MetricsListen, "127.0.0.1:", false},
+    FormCase{"ListenNoAddress", ExtraSettingId::MetricsListen, ":9417", false},
+    FormCase{"ListenPortZero", ExtraSettingId::MetricsListen, "127.0.0.1:0", false},
+    FormCase{"ListenPortTooHigh", ExtraSettingId::MetricsListen, "127.0.0.1:65536", false},
+    FormCase{"ListenSignedPort", ExtraSettingId::MetricsListen, "127.0.0.1:+80", false},
+    FormCase{"ListenHostName", ExtraSettingId::MetricsListen, "localhost:9417", false},
+    FormCase{"FileOff", ExtraSettingId::MetricsFile, "", true},
+    FormCase{"FileAbsolute", ExtraSettingId::MetricsFile,
+             "/var/lib/prometheus/node-exporter/brindlecove.prom", true},
+    FormCase{"FileRelative", ExtraSettingId::MetricsFile, "brindlecove.prom", false},
+    FormCase{"FileIsAFolder", ExtraSettingId::MetricsFile, "/var/lib/node-exporter/", false},
+    FormCase{"FileDotDot", ExtraSettingId::MetricsFile, "/var/lib/..", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
+
+TEST(MetricsSettingForm, SaysTheFormItTakes) {
+    EXPECT_EQ(
+        ExpectedValue(ExtraKey(ExtraSettingId::MetricsListen)),
+        QStringLiteral("an address and a port, as 127.0.0.1:9417 or [::1]:9417 (or nothing)"));
+    EXPECT_EQ(ExpectedValue(ExtraKey(ExtraSettingId::MetricsFile)),
+              QStringLiteral("an absolute path to a file (or nothing)"));
+}
+
 // A choice is its word's place, in any case; nothing chooses nothing; no other word is one.
 TEST(SettingParse, ChoiceIsOneOfItsWords) {
     const SettingRow& language = ExtraKey(ExtraSettingId::Language);

@@ -15,10 +15,10 @@ namespace {
 // The floors of the house, from the bottom: a file includes its own floor or a lower one.
 // A folder not listed here (a new one) only has to stay out of circles.
 const QHash<QString, int> kFloor = {
-    {QStringLiteral("platform"), 0}, {QStringLiteral("core"), 1},   {QStringLiteral("config"), 2},
-    {QStringLiteral("link"), 2},     {QStringLiteral("checks"), 2}, {QStringLiteral("web"), 2},
-    {QStringLiteral("history"), 2},  {QStringLiteral("app"), 3},    {QStringLiteral("ui"), 4},
-    {QStringLiteral("daemon"), 4},
+    {QStringLiteral("platform"), 0}, {QStringLiteral("core"), 1},    {QStringLiteral("config"), 2},
+    {QStringLiteral("link"), 2},     {QStringLiteral("checks"), 2},  {QStringLiteral("web"), 2},
+    {QStringLiteral("history"), 2},  {QStringLiteral("metrics"), 2}, {QStringLiteral("app"), 3},
+    {QStringLiteral("ui"), 4},       {QStringLiteral("daemon"), 4},
 };
 
 struct Include {
