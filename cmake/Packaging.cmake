@@ -1,7 +1,7 @@
 # The Debian packages: `cpack -G DEB` in a build tree gives one package per component,
 # <name>_<version>_amd64.deb:
-#   brindlecoved         the service: Qt Core, Network and D-Bus, no Widgets, Gui or web engine,
-#                        for a PC without a desktop;
+#   brindlecoved         the service: Qt Core, Network, D-Bus and HTTP Server (with the WebSockets
+#                        it needs), no Widgets, Gui or web engine, for a PC without a desktop;
 #   brindlecove          the window, which takes the service's shared parts (udev rule, user,
 #                        man pages of the files) from brindlecoved;
 #   brindlecove-webview  the window's web view module, the one part that needs Qt WebEngine.

@@ -29,7 +29,8 @@ void MetricsOutputs::Apply(const QString& file, const QString& listen) {
                                                 event::FileProblem::Owner::Metrics});
                 });
     }
-    if (listen != listen_) {
+    // The same address again after it could not be bound (a reload): tried again.
+    if (listen != listen_ || (!listen.isEmpty() && !listener_)) {
         listener_.reset();
         listen_ = listen;
         if (listen.isEmpty())

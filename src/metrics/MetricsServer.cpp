@@ -52,8 +52,14 @@ void CappedTcpServer::incomingConnection(qintptr descriptor) {
     connect(socket, &QTcpSocket::readyRead, this, [this, socket, received = qint64{0}]() mutable {
         received += socket->bytesAvailable();
         if (received > limits_.unreadBytes || socket->bytesToWrite() > limits_.unreadBytes) {
-            socket->abort();
-            socket->deleteLater();
+            // After the server's reader has had this signal too: it reads the socket.
+            QMetaObject::invokeMethod(
+                socket,
+                [socket] {
+                    socket->abort();
+                    socket->deleteLater();
+                },
+                Qt::QueuedConnection);
         }
     });
     addPendingConnection(socket);

@@ -41,7 +41,8 @@ INSTANTIATE_TEST_SUITE_P(, CoreTestBinary,
                          ::testing::Values(BinaryCase{"Core", BC_CORE_TESTS},
                                            BinaryCase{"Config", BC_CONFIG_TESTS},
                                            BinaryCase{"Link", BC_LINK_TESTS},
-                                           BinaryCase{"App", BC_APP_TESTS}),
+                                           BinaryCase{"App", BC_APP_TESTS},
+                                           BinaryCase{"Metrics", BC_METRICS_TESTS}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

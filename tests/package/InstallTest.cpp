@@ -196,6 +196,18 @@ INSTANTIATE_TEST_SUITE_P(
                                 "man-db",
                                 {"--warnings", "-E", "UTF-8", "-l", "%F"},
                                 "share/man/man5/brindlecove-settings.5.gz",
+                                true},
+                      CheckCase{"PrometheusRules",
+                                "promtool",
+                                "prometheus",
+                                {"check", "rules", "--lint=all", "--lint-fatal", "%F"},
+                                "share/doc/brindlecoved/examples/prometheus/brindlecove-rules.yml",
+                                true},
+                      CheckCase{"AlertmanagerExample",
+                                "amtool",
+                                "prometheus-alertmanager",
+                                {"check-config", "%F"},
+                                "share/doc/brindlecoved/examples/prometheus/alertmanager.yml",
                                 true}),
     [](const auto& info) { return std::string(info.param.name); });
 
