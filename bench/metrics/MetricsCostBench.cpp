@@ -89,9 +89,8 @@ long long ThreadCpuNanoseconds() {
     return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
 }
 
-// A collector as a linked rig's would be after a while: a board, feeds, its checks, a restart.
-MetricsCollector RigCollector() {
-    MetricsCollector collector({QStringLiteral("4.036"), QStringLiteral("service"), 1800000000.0});
+// The collector as a linked rig's would be after a while: a board, feeds, its checks, a restart.
+void FillAsARig(MetricsCollector& collector) {
     collector.Take(event::LinkFound{{event::BoardInfo::Transport::Serial,
                                      QStringLiteral("/dev/ttyUSB0"), QStringLiteral("1.0105"), 0}});
     collector.Take(event::FeedSent{std::chrono::steady_clock::now(), 3600});

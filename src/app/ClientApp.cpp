@@ -87,6 +87,8 @@ void ClientApp::buildParts() {
                                   // Already running after a lost link: its second goes on.
                                   if (!timer2_.isActive())
                                       timer2_.start();
+                                  // The metrics' second rides on Timer2's from now: one wakeup.
+                                  metricsTimer_.stop();
                               },
                               [this] {
                                   parts_.link.feed->Stop();
@@ -241,10 +243,10 @@ void ClientApp::applyMetrics() {
         metricsTimer_.stop();
         return;
     }
-    if (!metricsTimer_.isActive()) {
+    // Before the first link Timer2 is not running: the metrics keep a second of their own.
+    if (!timer2_.isActive() && !metricsTimer_.isActive())
         metricsTimer_.start();
-        MetricsSecond(); // the file at once, not a second later
-    }
+    MetricsSecond(); // the file at once, not a second later
 }
 
 void ClientApp::MetricsSecond() {
@@ -316,6 +318,8 @@ void ClientApp::SupervisionSecond() {
     runLog_.Poll();                 // what the writes' thread met since
     parts_.checks.tick->Tick();
     parts_.safety->Tick();
+    if (parts_.metrics->on())
+        MetricsSecond();
 }
 
 void ClientApp::CaptureTick() {

@@ -75,7 +75,9 @@ public:
     void FeedNow();           // TMRCommTick: one feed on the core's thread (the feed's own feeds)
     void SupervisionSecond(); // Timer2Tick: the core's second, the checks' schedule in it
     void CaptureTick();       // Timer3Tick: the title capture
-    void MetricsSecond();     // the metrics' second: the state polled, the file when due
+    // The metrics' second: the state polled, the file when due. Timer2's second calls it; its
+    // own timer only before the first link.
+    void MetricsSecond();
 
     // The one way a failed check or the scheduled day asks the board to restart the PC.
     void RequestRestart(const event::ResetReason& reason);

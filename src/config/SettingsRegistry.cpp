@@ -223,15 +223,17 @@ const std::array<SettingRow, kSettingCount + kExtraSettingCount> kRows{{
      .effect = CardOffBusEffect},
     {.key = "MetricsFile", .kind = ValueKind::Text, .max = 4096, .option = "metrics-file",
      .valueName = "PATH",
-     .meaning = "write the metrics in the Prometheus text format to this file every 15 s and on "
-                "every change, a new file renamed over the old, for node_exporter's textfile "
-                "collector (a name ending in .prom in its --collector.textfile.directory)",
+     .meaning = "write the metrics in the Prometheus text format to this file (an absolute path) "
+                "every 15 s and on every change, a new file renamed over the old, for "
+                "node_exporter's textfile collector (a name ending in .prom in its "
+                "--collector.textfile.directory)",
      .defaultNote = "no file", .effect = MetricsFileEffect,
      .accepts = IsMetricsFilePath, .expected = "an absolute path to a file"},
     {.key = "MetricsListen", .kind = ValueKind::Text, .max = 64, .option = "metrics-listen",
      .valueName = "ADDR:PORT",
      .meaning = "serve the metrics in the Prometheus text format at http://ADDR:PORT/metrics, "
-                "to at most 4 connections at once",
+                "to at most 4 connections at once; ADDR is an IPv4 address or an IPv6 one in "
+                "brackets ([::1]), not a host name, PORT from 1 to 65535",
      .defaultNote = "no port opened", .effect = MetricsListenEffect,
      .accepts = AcceptsListenAddress,
      .expected = "an address and a port, as 127.0.0.1:9417 or [::1]:9417"},

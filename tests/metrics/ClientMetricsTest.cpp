@@ -101,6 +101,24 @@ TEST_F(ClientMetrics, BothOutputsOfALinkedFedFailedRestartedClient) {
     }
 }
 
+// Turned on by a reload (SIGHUP, the window's settings read again): served at once, with the
+// run counted from its start; turned off again, the port closes.
+TEST_F(ClientMetrics, ReloadTurnsThePortOnAndOff) {
+    Make();
+    StartLinked();
+    app->FeedNow();
+    EXPECT_TRUE(Scrape(port).isEmpty());
+    Settings(QString(), QStringLiteral("127.0.0.1:") + QString::number(port));
+    app->ReloadSettings();
+    const QByteArray served = Scrape(port);
+    EXPECT_TRUE(served.contains("\nbrindlecove_feeds_total 2\n")) << served.toStdString();
+    EXPECT_TRUE(served.contains("\nbrindlecove_board_up 1\n")) << served.toStdString();
+    Settings(QString(), QString());
+    app->ReloadSettings();
+    EXPECT_EQ(app->parts().metrics->listener(), nullptr);
+    EXPECT_TRUE(Scrape(port).isEmpty());
+}
+
 // A port another holds and a folder that is not there: each said once in the run log, in plain
 // words, while the client goes on feeding.
 TEST_F(ClientMetrics, ProblemsSaidOnceInTheRunLog) {

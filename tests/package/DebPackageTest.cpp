@@ -123,11 +123,12 @@ TEST_P(DebPackage, LintianFindsNothingToFix) {
 INSTANTIATE_TEST_SUITE_P(
     , DebPackage,
     ::testing::Values(
-        // A rig without a desktop: Qt Core, Network and D-Bus, nothing of a display.
+        // A rig without a desktop: Qt Core, Network, D-Bus and HTTP Server (the metrics' port),
+        // nothing of a display.
         PackageCase{"Service",
                     "brindlecoved",
                     {"adduser", "pci.ids", "libc6", "libqt6core6", "libqt6network6", "libqt6dbus6",
-                     "libsystemd0", "libpci3"},
+                     "libqt6httpserver6", "libsystemd0", "libpci3"},
                     {"libqt6widgets6", "libqt6gui6", "libqt6webengine", "libqt6quick",
                      "libqt6opengl", "libgl", "libopengl", "brindlecove",
                      // the serial line is plain termios

@@ -1,21 +1,17 @@
+#include "DebianDaemon.h"
 #include "support/HttpTestServer.h"
 #include "support/TempHome.h"
 #include "support/WaitUntil.h"
 
-#include <QEventLoop>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QProcess>
-#include <QStandardPaths>
-#include <QTcpServer>
 
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -67,19 +63,12 @@ const std::vector<InhibitCase>& InhibitCases() {
     return cases;
 }
 
-int FreePort() {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
-
 // Debian's Alertmanager on 127.0.0.1 with the shipped example, its webhook pointed at a server of
 // the test's; no cluster, its data in a temporary folder.
 class ShippedAlertmanager : public ::testing::Test {
 protected:
     void SetUp() override {
-        program_ = QStandardPaths::findExecutable(QStringLiteral("prometheus-alertmanager"));
-        if (program_.isEmpty())
+        if (DebianDaemon::Find(QStringLiteral("prometheus-alertmanager")).isEmpty())
             GTEST_SKIP() << "prometheus-alertmanager is not installed (Debian package "
                             "prometheus-alertmanager, in scripts/packages-test.txt)";
         QFile shipped(QStringLiteral(BC_PROJECT_DIR "/data/prometheus/alertmanager.yml"));
@@ -91,45 +80,17 @@ protected:
         config.replace(url, webhook_.url(QStringLiteral("/brindlecove")).toUtf8());
         home_.write(QStringLiteral("alertmanager.yml"), config);
 
-        base_ = QStringLiteral("http://127.0.0.1:%1").arg(FreePort());
-        alertmanager_.setProcessChannelMode(QProcess::MergedChannels);
-        alertmanager_.start(program_, {"--config.file=" + home_.file("alertmanager.yml"),
-                                       "--storage.path=" + home_.path(),
-                                       "--web.listen-address=" + base_.mid(7),
-                                       "--cluster.listen-address=", "--log.level=warn"});
-        ASSERT_TRUE(alertmanager_.waitForStarted());
-        ASSERT_TRUE(WaitUntil([this] { return Get("/-/ready").first == 200; }))
-            << alertmanager_.readAll().toStdString();
-    }
-    void TearDown() override {
-        if (alertmanager_.state() != QProcess::NotRunning) {
-            alertmanager_.terminate();
-            if (!alertmanager_.waitForFinished(10000))
-                alertmanager_.kill();
-            alertmanager_.waitForFinished();
-        }
+        alertmanager_ = std::make_unique<DebianDaemon>(
+            QStringLiteral("prometheus-alertmanager"),
+            QStringList{"--config.file=" + home_.file("alertmanager.yml"),
+                        "--storage.path=" + home_.path(), "--web.listen-address=%A",
+                        "--cluster.listen-address=", "--log.level=warn"});
+        ASSERT_TRUE(alertmanager_->WaitReady(QStringLiteral("/-/ready"))) << alertmanager_->said();
     }
 
-    std::pair<int, QByteArray> Send(const QString& path, const QByteArray* body) {
-        QNetworkRequest request(QUrl(base_ + path));
-        request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-        QNetworkReply* reply = body ? network_.post(request, *body) : network_.get(request);
-        QEventLoop loop;
-        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-        loop.exec();
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        const QByteArray bytes = reply->readAll();
-        reply->deleteLater();
-        return {status, bytes};
-    }
-    std::pair<int, QByteArray> Get(const QString& path) { return Send(path, nullptr); }
-
-    QString program_;
-    QString base_;
     TempHome home_;
     HttpTestServer webhook_;
-    QProcess alertmanager_;
-    QNetworkAccessManager network_;
+    std::unique_ptr<DebianDaemon> alertmanager_;
 };
 
 // The inhibit rules keep the rules' order when alerts overlap: per rig, the alerts left active.
@@ -143,14 +104,14 @@ TEST_F(ShippedAlertmanager, InhibitRulesLeaveOneAlertPerFault) {
                                                    {"severity", "warning"}}},
                             {"annotations", QJsonObject{{"summary", "from the test"}}}});
     const QByteArray body = QJsonDocument(alerts).toJson(QJsonDocument::Compact);
-    ASSERT_EQ(Send(QStringLiteral("/api/v2/alerts"), &body).first, 200);
+    ASSERT_EQ(alertmanager_->Post(QStringLiteral("/api/v2/alerts"), body).first, 200);
 
     std::map<std::string, AlertSet> shown;
     std::map<std::string, AlertSet> inhibited;
     const auto read = [&] {
         shown.clear();
         inhibited.clear();
-        const auto [status, bytes] = Get(QStringLiteral("/api/v2/alerts"));
+        const auto [status, bytes] = alertmanager_->Get(QStringLiteral("/api/v2/alerts"));
         for (const QJsonValue& alert : QJsonDocument::fromJson(bytes).array()) {
             const QJsonObject labels = alert[QStringLiteral("labels")].toObject();
             const std::string rig = labels[QStringLiteral("instance")].toString().toStdString();
@@ -197,11 +158,11 @@ TEST_F(ShippedAlertmanager, GroupsByRigAndAlert) {
         {"labels": {"alertname": "BrindlecoveCheckFailing", "instance": "rig2", "check": "host"}},
         {"labels": {"alertname": "BrindlecoveCheckFailing", "instance": "rig2", "check": "app"}}
     ])";
-    ASSERT_EQ(Send(QStringLiteral("/api/v2/alerts"), &body).first, 200);
+    ASSERT_EQ(alertmanager_->Post(QStringLiteral("/api/v2/alerts"), body).first, 200);
     std::multiset<std::string> groups;
     const bool all = WaitUntil([&] {
         groups.clear();
-        const auto [status, bytes] = Get(QStringLiteral("/api/v2/alerts/groups"));
+        const auto [status, bytes] = alertmanager_->Get(QStringLiteral("/api/v2/alerts/groups"));
         for (const QJsonValue& group : QJsonDocument::fromJson(bytes).array()) {
             const QJsonObject labels = group[QStringLiteral("labels")].toObject();
             groups.insert(
