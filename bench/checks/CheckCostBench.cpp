@@ -1,0 +1,275 @@
+// The CPU cost of one run of the miner's process check and of the hashrate check against the
+// service's idle cost, in the same minutes.
+//
+// Each run starts, side by side, the service (build/brindlecoved) five times, each on a
+// pseudo-terminal board of its own over the bench rig: twice as the rig has it (idle; the second
+// copy shows how far two idle services differ), once with ProcessName and once with PidFile of a
+// live child of the bench's own (a sleep named bc-bench-miner, started last, so the name is
+// looked for through every process), and once with MinerUrl at an HTTP port of the bench's own
+// that answers a miner's summary of about 2 KB (/hashrate/total/0). Beside them the C loop that
+// writes one byte a second. Each check runs once a minute; the window opens once every
+// service has run each check at least once (its first fetch sets up the network stack) and
+// lasts whole minutes, so that each service makes exactly that many runs in it.
+// CPU is schedstat's, all threads. One check run's cost is measured two ways: as (service with
+// the check - idle service) / runs, which holds all a run leaves behind but also the noise
+// between two services (the second idle copy shows it); and timed in a process of its own
+// (brindlecove-bench-check-run-timer) in the same minutes, a run of each every 10 s. Each is set
+// against the idle service's CPU a minute and a second and the C loop's a minute; the ratios
+// are taken within each run, median and range over the runs.
+//
+// Usage: brindlecove-bench-check-cost [build dir] [runs, 3] [minutes, 5]
+
+#include "BenchMinerPort.h"
+#include "ProcessSampling.h"
+#include "SupervisedProgram.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr char kIdle[] = "idle";
+constexpr char kIdleCopy[] = "idle, second copy";
+constexpr char kByName[] = "process check, ProcessName";
+constexpr char kByPidFile[] = "process check, PidFile";
+constexpr char kHashrate[] = "hashrate check";
+constexpr char kMinerName[] = "bc-bench-miner";
+constexpr char kNothing[] = "nothing (the timing's own cost)";
+
+struct CostRow {
+    std::vector<double> msPerRun;
+    std::vector<double> toIdleMinute;
+    std::vector<double> toIdleSecond;
+    std::vector<double> toLoopMinute;
+};
+
+int ProcessCount() {
+    int count = 0;
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs))
+        count += entry.toInt() > 0 ? 1 : 0;
+    return count;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments().mid(1);
+    const QString buildDir = args.value(0, QCoreApplication::applicationDirPath());
+    const int runs = args.value(1, QStringLiteral("3")).toInt();
+    const int minutes = args.value(2, QStringLiteral("5")).toInt();
+    const QString service = buildDir + QStringLiteral("/brindlecoved");
+
+    BenchMinerPort port(BenchMinerPort::Mode::Answer, MinerSummaryJson());
+    QTemporaryDir minerDir;
+    const QString minerPath = minerDir.filePath(QString::fromLatin1(kMinerName));
+    if (!port.listening() || !QFile::link(QStringLiteral("/bin/sleep"), minerPath)) {
+        std::fprintf(stderr, "no miner port or miner program\n");
+        return 1;
+    }
+
+    std::map<std::string, std::vector<double>> idleMsPerMinute;
+    std::vector<double> loopMsPerMinute;
+    std::map<std::string, CostRow> rows;      // the whole service, with the check - without
+    std::map<std::string, CostRow> timedRows; // timed in-process, less the timing's own cost
+    std::vector<double> timingOwn;
+    std::vector<int> processCounts;
+    for (int run = 1; run <= runs; ++run) {
+        // The miner: comm is the link's name. Started before the services, after most of the
+        // machine's processes.
+        QProcess miner;
+        miner.start(minerPath, {QStringLiteral("100000")});
+        if (!miner.waitForStarted(5000)) {
+            std::fprintf(stderr, "cannot start the miner\n");
+            return 1;
+        }
+        const QString pidFile = minerDir.filePath(QStringLiteral("miner.pid"));
+        {
+            QFile file(pidFile);
+            if (!file.open(QIODevice::WriteOnly) ||
+                file.write(QByteArray::number(miner.processId()) + '\n') < 0)
+                return 1;
+        }
+        const std::vector<std::pair<const char*, QByteArray>> setups{
+            {kIdle, {}},
+            {kIdleCopy, {}},
+            {kByName, "ProcessName=" + QByteArray(kMinerName) + "\n"},
+            {kByPidFile, "PidFile=" + pidFile.toUtf8() + "\n"},
+            {kHashrate, "MinerUrl=" + port.url(QStringLiteral("/summary")).toUtf8() +
+                            "\nMinerValue=/hashrate/total/0\nMinerMinimum=1\n"}};
+        std::vector<std::unique_ptr<SupervisedProgram>> services;
+        for (const auto& [name, ini] : setups) {
+            auto s = std::make_unique<SupervisedProgram>();
+            s->name = name;
+            if (!s->plug(ini) || !s->start(service, {})) {
+                std::fprintf(stderr, "cannot start %s\n", qPrintable(service));
+                return 1;
+            }
+            services.push_back(std::move(s));
+        }
+        ReferenceLoop loop = StartReferenceLoop(false);
+        const auto receive = [&] {
+            for (const auto& s : services)
+                s->notify->Receive();
+        };
+        QDeadlineTimer deadline(30000);
+        const auto allFed = [&] {
+            for (const auto& s : services)
+                if (!s->fed())
+                    return false;
+            return true;
+        };
+        while (!allFed() && !deadline.hasExpired()) {
+            receive();
+            QThread::msleep(100);
+        }
+        if (!allFed()) {
+            std::fprintf(stderr, "not every service fed its board\n");
+            return 1;
+        }
+        // Past every service's first round of checks: the checks run at second 40 to 55 of
+        // each minute the service has run.
+        for (int second = 0; second < 62; ++second) {
+            QThread::sleep(1);
+            receive();
+        }
+        // The in-process timing in the same minutes, done before the window ends.
+        QProcess timer;
+        timer.start(buildDir + QStringLiteral("/brindlecove-bench-check-run-timer"),
+                    {QString::fromLatin1(kMinerName), pidFile, QString::number(minutes * 60 - 15),
+                     QStringLiteral("10")});
+        const int answersBefore = port.answers();
+        std::vector<ProcessTally> tallies;
+        for (const auto& s : services)
+            tallies.emplace_back(s->program.processId());
+        tallies.emplace_back(loop.loop);
+        for (int second = 0; second < minutes * 60; ++second) {
+            QThread::sleep(1);
+            receive();
+            for (ProcessTally& tally : tallies)
+                tally.Sample();
+        }
+        const int answered = port.answers() - answersBefore;
+        timer.waitForFinished(30000);
+        std::map<std::string, double> timedMedian; // microseconds
+        for (const QByteArray& line : timer.readAllStandardOutput().split('\n')) {
+            const QList<QByteArray> f = line.split('|');
+            if (f.size() != 7 || f[0] != "timed")
+                continue;
+            timedMedian[f[1].toStdString()] = f[3].toDouble();
+            std::printf("run %d  in-process %-34s runs %s, CPU us a run: median %s, range %s .. "
+                        "%s; failed %s\n",
+                        run, f[1].constData(), f[2].constData(), f[3].constData(), f[4].constData(),
+                        f[5].constData(), f[6].constData());
+        }
+        if (timedMedian.size() != 4)
+            std::printf("run %d  the in-process timing gave no figures: %s\n", run,
+                        timer.readAllStandardError().constData());
+        processCounts.push_back(ProcessCount());
+
+        const auto msPerMinute = [&](std::size_t i) {
+            return static_cast<double>(tallies[i].CpuNanoseconds()) / 1e6 / minutes;
+        };
+        std::map<std::string, double> perMinute;
+        for (std::size_t i = 0; i < services.size(); ++i) {
+            perMinute[services[i]->name] = msPerMinute(i);
+            std::printf("run %d  %-28s CPU %8.3f ms a minute (%.4f %% of a core)\n", run,
+                        services[i]->name.c_str(), msPerMinute(i), msPerMinute(i) / 600.0);
+        }
+        const double loopMinute = msPerMinute(services.size());
+        std::printf("run %d  %-28s CPU %8.3f ms a minute (%.4f %% of a core)\n", run,
+                    kReferenceLoop, loopMinute, loopMinute / 600.0);
+        std::printf("run %d  the miner port answered %d times in %d minutes; %d processes on the "
+                    "machine; load average %s\n",
+                    run, answered, minutes, processCounts.back(),
+                    ReadAll(QStringLiteral("/proc/loadavg")).split(' ').mid(0, 3).join(' ').data());
+        for (const auto& s : services)
+            if (s->runLog().contains("is stopped") ||
+                s->runLog().contains("Miner hashrate: "
+                                     "no") ||
+                s->program.state() != QProcess::Running)
+                std::printf("run %d  %s: a check failed or the service ended; see its run log\n",
+                            run, s->name.c_str());
+        loopMsPerMinute.push_back(loopMinute);
+        idleMsPerMinute[kIdle].push_back(perMinute[kIdle]);
+        idleMsPerMinute[kIdleCopy].push_back(perMinute[kIdleCopy]);
+        const double idle = perMinute[kIdle];
+        for (const char* name : {kIdleCopy, kByName, kByPidFile, kHashrate}) {
+            const double cost = (perMinute[name] - idle) / minutes; // ms a run
+            CostRow& row = rows[name];
+            row.msPerRun.push_back(cost);
+            row.toIdleMinute.push_back(cost / idle);
+            row.toIdleSecond.push_back(cost / (idle / 60.0));
+            row.toLoopMinute.push_back(cost / loopMinute);
+        }
+        for (const char* name : {kByName, kByPidFile, kHashrate}) {
+            const auto found = timedMedian.find(name);
+            if (found == timedMedian.end() || timedMedian.count(kNothing) == 0)
+                continue;
+            const double cost = (found->second - timedMedian[kNothing]) / 1e3; // ms a run
+            CostRow& row = timedRows[name];
+            row.msPerRun.push_back(cost);
+            row.toIdleMinute.push_back(cost / idle);
+            row.toIdleSecond.push_back(cost / (idle / 60.0));
+            row.toLoopMinute.push_back(cost / loopMinute);
+        }
+        if (timedMedian.count(kNothing) != 0)
+            timingOwn.push_back(timedMedian[kNothing] / 1e3);
+        std::fflush(stdout);
+        StopReferenceLoop(loop);
+        for (const auto& s : services)
+            StopProcess(s->program);
+        StopProcess(miner);
+    }
+
+    std::printf("\n%d runs of %d minutes (each check ran once a minute in each); processes on the "
+                "machine at each run's end:",
+                runs, minutes);
+    for (const int count : processCounts)
+        std::printf(" %d", count);
+    std::printf("\nidle service\n");
+    Summary("CPU ms a minute", idleMsPerMinute[kIdle]);
+    std::printf("idle service, second copy\n");
+    Summary("CPU ms a minute", idleMsPerMinute[kIdleCopy]);
+    std::printf("%s\n", kReferenceLoop);
+    Summary("CPU ms a minute", loopMsPerMinute);
+    std::printf("\nOne run timed in-process (brindlecove-bench-check-run-timer, a run of each "
+                "check every 10 s in the same minutes; a run's median within each run of the "
+                "bench, less the timing's own cost)\n");
+    if (!timingOwn.empty())
+        Summary("timing's own ms", timingOwn);
+    for (const char* name : {kByName, kByPidFile, kHashrate}) {
+        if (timedRows[name].msPerRun.empty())
+            continue;
+        std::printf("%s, one run\n", name);
+        const CostRow& row = timedRows[name];
+        Summary("CPU ms", row.msPerRun);
+        Summary("x idle a minute", row.toIdleMinute);
+        Summary("x idle a second", row.toIdleSecond);
+        Summary("x C loop a minute", row.toLoopMinute);
+    }
+    std::printf("\nOne run as the whole service's CPU with the check less the idle service's, "
+                "over the minutes\n");
+    for (const char* name : {kByName, kByPidFile, kHashrate, kIdleCopy}) {
+        std::printf("%s%s\n", name,
+                    std::string(name) == kIdleCopy ? " (no check: the noise between two idle "
+                                                     "services, as if it were a check)"
+                                                   : ", one run");
+        const CostRow& row = rows[name];
+        Summary("CPU ms", row.msPerRun);
+        Summary("x idle a minute", row.toIdleMinute);
+        Summary("x idle a second", row.toIdleSecond);
+        Summary("x C loop a minute", row.toLoopMinute);
+    }
+    return 0;
+}
