@@ -14,8 +14,9 @@
 // the check - idle service) / runs, which holds all a run leaves behind but also the noise
 // between two services (the second idle copy shows it); and timed in a process of its own
 // (brindlecove-bench-check-run-timer) in the same minutes, a run of each every 10 s. Each is set
-// against the idle service's CPU a minute and a second and the C loop's a minute; the ratios
-// are taken within each run, median and range over the runs.
+// against the idle service's CPU a minute and a second (the timed run against both idle copies'
+// mean) and the C loop's a minute; the ratios are taken within each run, median and range over
+// the runs.
 //
 // Usage: brindlecove-bench-check-cost [build dir] [runs, 3] [minutes, 5]
 
@@ -83,6 +84,7 @@ int main(int argc, char** argv) {
     std::map<std::string, CostRow> rows;      // the whole service, with the check - without
     std::map<std::string, CostRow> timedRows; // timed in-process, less the timing's own cost
     std::vector<double> timingOwn;
+    std::vector<double> idleMeanMsPerMinute;
     std::vector<int> processCounts;
     for (int run = 1; run <= runs; ++run) {
         // The miner: comm is the link's name. Started before the services, after most of the
@@ -212,6 +214,9 @@ int main(int argc, char** argv) {
             row.toIdleSecond.push_back(cost / (idle / 60.0));
             row.toLoopMinute.push_back(cost / loopMinute);
         }
+        // Against both idle copies' mean: each copy alone is off by its own share of the noise.
+        const double idleMean = (perMinute[kIdle] + perMinute[kIdleCopy]) / 2;
+        idleMeanMsPerMinute.push_back(idleMean);
         for (const char* name : {kByName, kByPidFile, kHashrate}) {
             const auto found = timedMedian.find(name);
             if (found == timedMedian.end() || timedMedian.count(kNothing) == 0)
@@ -219,8 +224,8 @@ int main(int argc, char** argv) {
             const double cost = (found->second - timedMedian[kNothing]) / 1e3; // ms a run
             CostRow& row = timedRows[name];
             row.msPerRun.push_back(cost);
-            row.toIdleMinute.push_back(cost / idle);
-            row.toIdleSecond.push_back(cost / (idle / 60.0));
+            row.toIdleMinute.push_back(cost / idleMean);
+            row.toIdleSecond.push_back(cost / (idleMean / 60.0));
             row.toLoopMinute.push_back(cost / loopMinute);
         }
         if (timedMedian.count(kNothing) != 0)
@@ -241,11 +246,14 @@ int main(int argc, char** argv) {
     Summary("CPU ms a minute", idleMsPerMinute[kIdle]);
     std::printf("idle service, second copy\n");
     Summary("CPU ms a minute", idleMsPerMinute[kIdleCopy]);
+    std::printf("idle service, the two copies' mean\n");
+    Summary("CPU ms a minute", idleMeanMsPerMinute);
     std::printf("%s\n", kReferenceLoop);
     Summary("CPU ms a minute", loopMsPerMinute);
     std::printf("\nOne run timed in-process (brindlecove-bench-check-run-timer, a run of each "
                 "check every 10 s in the same minutes; a run's median within each run of the "
-                "bench, less the timing's own cost)\n");
+                "bench, less the timing's own cost; against the mean of the two idle "
+                "services)\n");
     if (!timingOwn.empty())
         Summary("timing's own ms", timingOwn);
     for (const char* name : {kByName, kByPidFile, kHashrate}) {
@@ -258,8 +266,8 @@ int main(int argc, char** argv) {
         Summary("x idle a second", row.toIdleSecond);
         Summary("x C loop a minute", row.toLoopMinute);
     }
-    std::printf("\nOne run as the whole service's CPU with the check less the idle service's, "
-                "over the minutes\n");
+    std::printf("\nOne run as the whole service's CPU with the check less the first idle "
+                "service's, over the minutes\n");
     for (const char* name : {kByName, kByPidFile, kHashrate, kIdleCopy}) {
         std::printf("%s%s\n", name,
                     std::string(name) == kIdleCopy ? " (no check: the noise between two idle "
