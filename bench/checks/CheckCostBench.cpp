@@ -4,25 +4,30 @@
 // Each run starts, side by side, the service (build/brindlecoved) five times, each on a
 // pseudo-terminal board of its own over the bench rig: twice as the rig has it (idle; the second
 // copy shows how far two idle services differ), once with ProcessName and once with PidFile of a
-// live child of the bench's own (a sleep named bc-bench-miner, started last, so the name is
-// looked for through every process), and once with MinerUrl at an HTTP port of the bench's own
-// that answers a miner's summary of about 2 KB (/hashrate/total/0). Beside them the C loop that
+// live child of the bench's own (a sleep named bc-bench-miner: the name is looked for through
+// the processes listed before its number), and once with MinerUrl at an HTTP port of the bench's
+// own that answers a miner's summary of about 2 KB (/hashrate/total/0). Beside them the C loop that
 // writes one byte a second. Each check runs once a minute; the window opens once every
 // service has run each check at least once (its first fetch sets up the network stack) and
 // lasts whole minutes, so that each service makes exactly that many runs in it.
-// CPU is schedstat's, all threads. One check run's cost is measured two ways: as (service with
-// the check - idle service) / runs, which holds all a run leaves behind but also the noise
-// between two services (the second idle copy shows it); and timed in a process of its own
-// (brindlecove-bench-check-run-timer) in the same minutes, a run of each every 10 s. Each is set
-// against the idle service's CPU a minute and a second (the timed run against both idle copies'
-// mean) and the C loop's a minute; the ratios are taken within each run, median and range over
-// the runs.
+// CPU is schedstat's, all threads, sampled ten times a second. One check run's cost is measured
+// three ways. In the service: the CPU around each tick of the check's second (40 the hashrate, 55
+// the process) less the idle services' around the same second of theirs, median over the
+// minutes; this is the figure. Timed in a process of its own
+// (brindlecove-bench-check-run-timer) in the same minutes, a run of each every 10 s: the code
+// alone. And as (service with the check - idle service) / runs over the whole minutes, which
+// holds all a run leaves behind but also each service's own rare spikes (tens of ms at once),
+// too coarse for a run's cost; the second idle copy shows by how much.
+// Each is set against the idle services' CPU a minute and a second and the C loop's a minute;
+// the ratios are taken within each run, median and range over the runs.
 //
 // Usage: brindlecove-bench-check-cost [build dir] [runs, 3] [minutes, 5]
 
 #include "BenchMinerPort.h"
 #include "ProcessSampling.h"
 #include "SupervisedProgram.h"
+#include "checks/HashrateCheck.h"
+#include "checks/MinerProcessCheck.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -31,10 +36,12 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -53,6 +60,42 @@ struct CostRow {
     std::vector<double> toIdleSecond;
     std::vector<double> toLoopMinute;
 };
+
+constexpr int kHashrateSecond = static_cast<int>(HashrateCheck::kSchedule.at);
+constexpr int kProcessSecond = static_cast<int>(MinerProcessCheck::kSchedule.at);
+
+using Clock = FeedStampBoard::Clock;
+using CpuTrace = std::vector<std::pair<Clock::time_point, long long>>; // when, CPU ns so far
+
+// The CPU so far at `at`: the last sample taken by then.
+long long CpuAt(const CpuTrace& trace, Clock::time_point at) {
+    long long cpu = trace.empty() ? 0 : trace.front().second;
+    for (const auto& [when, value] : trace) {
+        if (when > at)
+            break;
+        cpu = value;
+    }
+    return cpu;
+}
+
+// The median over the minutes in `trace` of the CPU, in ms, from 1 s before to 1.5 s after the
+// service's tick of `second`. The supervision second starts with the link, when the board gets
+// its first feed, and its first tick comes then or a second after: the span holds it either
+// way, and a tick or two besides, as the idle services' span does.
+double AroundTicks(const CpuTrace& trace, Clock::time_point linked, int second) {
+    std::vector<double> spans;
+    if (trace.size() < 2)
+        return 0;
+    for (long long k = second; linked + std::chrono::seconds(k) < trace.back().first; k += 60) {
+        const Clock::time_point tick = linked + std::chrono::seconds(k);
+        const Clock::time_point from = tick - std::chrono::seconds(1);
+        const Clock::time_point to = tick + std::chrono::milliseconds(1500);
+        if (from < trace.front().first || to > trace.back().first)
+            continue;
+        spans.push_back(static_cast<double>(CpuAt(trace, to) - CpuAt(trace, from)) / 1e6);
+    }
+    return spans.empty() ? 0 : Median(spans);
+}
 
 int ProcessCount() {
     int count = 0;
@@ -81,8 +124,9 @@ int main(int argc, char** argv) {
 
     std::map<std::string, std::vector<double>> idleMsPerMinute;
     std::vector<double> loopMsPerMinute;
-    std::map<std::string, CostRow> rows;      // the whole service, with the check - without
-    std::map<std::string, CostRow> timedRows; // timed in-process, less the timing's own cost
+    std::map<std::string, CostRow> rows;          // the whole service, with the check - without
+    std::map<std::string, CostRow> timedRows;     // timed in-process, less the timing's own cost
+    std::map<std::string, CostRow> inServiceRows; // around the check's tick, less the idle's
     std::vector<double> timingOwn;
     std::vector<double> idleMeanMsPerMinute;
     std::vector<int> processCounts;
@@ -155,13 +199,33 @@ int main(int argc, char** argv) {
         for (const auto& s : services)
             tallies.emplace_back(s->program.processId());
         tallies.emplace_back(loop.loop);
-        for (int second = 0; second < minutes * 60; ++second) {
-            QThread::sleep(1);
-            receive();
-            for (ProcessTally& tally : tallies)
-                tally.Sample();
+        // Ten samples a second: the seconds of the checks' ticks are read out of them.
+        std::vector<CpuTrace> traces(tallies.size());
+        const Clock::time_point windowStart = Clock::now();
+        for (int tenth = 1; tenth <= minutes * 600; ++tenth) {
+            std::this_thread::sleep_until(windowStart + std::chrono::milliseconds(100 * tenth));
+            if (tenth % 10 == 0)
+                receive();
+            for (std::size_t i = 0; i < tallies.size(); ++i) {
+                tallies[i].Sample();
+                traces[i].emplace_back(Clock::now(), tallies[i].CpuNanoseconds());
+            }
         }
         const int answered = port.answers() - answersBefore;
+        // In the service: the CPU around each tick of a check's second, less the idle
+        // services' around the same second of theirs.
+        std::map<std::string, std::map<int, double>> around; // ms, by the check's second
+        for (std::size_t i = 0; i < services.size(); ++i)
+            for (const int second : {kHashrateSecond, kProcessSecond})
+                around[services[i]->name][second] =
+                    AroundTicks(traces[i], services[i]->board->feeds().front(), second);
+        std::printf("run %d  in the service, CPU ms around its second 40 and 55 (median over the "
+                    "minutes):",
+                    run);
+        for (const auto& s : services)
+            std::printf(" %s %.3f, %.3f;", s->name.c_str(), around[s->name][kHashrateSecond],
+                        around[s->name][kProcessSecond]);
+        std::printf("\n");
         timer.waitForFinished(30000);
         std::map<std::string, double> timedMedian; // microseconds
         for (const QByteArray& line : timer.readAllStandardOutput().split('\n')) {
@@ -217,6 +281,21 @@ int main(int argc, char** argv) {
         // Against both idle copies' mean: each copy alone is off by its own share of the noise.
         const double idleMean = (perMinute[kIdle] + perMinute[kIdleCopy]) / 2;
         idleMeanMsPerMinute.push_back(idleMean);
+        for (const auto& [name, second] :
+             std::vector<std::pair<const char*, int>>{{kByName, kProcessSecond},
+                                                      {kByPidFile, kProcessSecond},
+                                                      {kHashrate, kHashrateSecond},
+                                                      {kIdleCopy, kProcessSecond}}) {
+            const double baseline = std::string(name) == kIdleCopy
+                                        ? around[kIdle][second]
+                                        : (around[kIdle][second] + around[kIdleCopy][second]) / 2;
+            const double cost = around[name][second] - baseline;
+            CostRow& row = inServiceRows[name];
+            row.msPerRun.push_back(cost);
+            row.toIdleMinute.push_back(cost / idleMean);
+            row.toIdleSecond.push_back(cost / (idleMean / 60.0));
+            row.toLoopMinute.push_back(cost / loopMinute);
+        }
         for (const char* name : {kByName, kByPidFile, kHashrate}) {
             const auto found = timedMedian.find(name);
             if (found == timedMedian.end() || timedMedian.count(kNothing) == 0)
@@ -250,6 +329,21 @@ int main(int argc, char** argv) {
     Summary("CPU ms a minute", idleMeanMsPerMinute);
     std::printf("%s\n", kReferenceLoop);
     Summary("CPU ms a minute", loopMsPerMinute);
+    std::printf("\nOne run in the service: the CPU from 1 s before to 1.5 s after the tick "
+                "of the check's second (40 the hashrate, 55 the process), median over the "
+                "minutes, less the same of the idle services (the two copies' mean) at the same "
+                "second of theirs; against the idle copies' mean a minute\n");
+    for (const char* name : {kByName, kByPidFile, kHashrate, kIdleCopy}) {
+        std::printf("%s%s\n", name,
+                    std::string(name) == kIdleCopy
+                        ? " at second 55 less the first idle's (the noise of the measure)"
+                        : ", one run");
+        const CostRow& row = inServiceRows[name];
+        Summary("CPU ms", row.msPerRun);
+        Summary("x idle a minute", row.toIdleMinute);
+        Summary("x idle a second", row.toIdleSecond);
+        Summary("x C loop a minute", row.toLoopMinute);
+    }
     std::printf("\nOne run timed in-process (brindlecove-bench-check-run-timer, a run of each "
                 "check every 10 s in the same minutes; a run's median within each run of the "
                 "bench, less the timing's own cost; against the mean of the two idle "

@@ -16,6 +16,8 @@
 #include <QDeadlineTimer>
 #include <QThread>
 
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -41,6 +43,25 @@ double WriterFigure(const QByteArray& report, const QByteArray& key) {
     bool ok = false;
     const double value = report.mid(at + key.size()).split(' ').value(0).trimmed().toDouble(&ok);
     return ok ? value : -1;
+}
+
+// Where the longest gap from `from` on ends, as the second of the service's supervision minute:
+// its seconds count from the link, when the first feed went. The fetch starts at 40 and the
+// limit ends it at 50.
+int LongestAt(const std::vector<FeedStampBoard::Clock::time_point>& feeds,
+              FeedStampBoard::Clock::time_point from) {
+    double longest = 0;
+    int at = -1;
+    for (std::size_t i = 1; i < feeds.size(); ++i) {
+        const double gap = std::chrono::duration<double>(feeds[i] - feeds[i - 1]).count();
+        if (feeds[i - 1] < from || gap <= longest)
+            continue;
+        longest = gap;
+        at = static_cast<int>(
+                 std::lround(std::chrono::duration<double>(feeds[i] - feeds.front()).count())) %
+             60;
+    }
+    return at;
 }
 
 QByteArray LoadAverage() {
@@ -106,10 +127,11 @@ int main(int argc, char** argv) {
             const FeedGaps g = GapsOf(s->board->feeds(), from);
             rows[s->name].longest.push_back(g.max);
             rows[s->name].over105.push_back(g.over105);
-            std::printf("run %d  %-28s feeds: gaps %zu, median %.4f, longest %.4f s; off by more "
-                        "than 0.02 s: %d, over 1.05 s: %d%s\n",
+            std::printf("run %d  %-28s feeds: gaps %zu, median %.4f, longest %.4f s (ending at "
+                        "second %d of its minute); off by more than 0.02 s: %d, over 1.05 s: "
+                        "%d%s\n",
                         run, s->name.c_str(), g.seconds.size(), g.median, g.max,
-                        g.outsideTwoHundredths, g.over105,
+                        LongestAt(s->board->feeds(), from), g.outsideTwoHundredths, g.over105,
                         s->board->realTime() ? "" : " (board not real-time)");
         }
         const QByteArray report = writer.readAllStandardOutput();
