@@ -54,11 +54,28 @@ constexpr char kHashrate[] = "hashrate check";
 constexpr char kMinerName[] = "bc-bench-miner";
 constexpr char kNothing[] = "nothing (the timing's own cost)";
 
+// One run's cost by one measure, each run of the bench set against its own minutes.
 struct CostRow {
     std::vector<double> msPerRun;
     std::vector<double> toIdleMinute;
     std::vector<double> toIdleSecond;
     std::vector<double> toLoopMinute;
+
+    void Add(double ms, double idleMsPerMinute, double loopMsPerMinute) {
+        msPerRun.push_back(ms);
+        toIdleMinute.push_back(ms / idleMsPerMinute);
+        toIdleSecond.push_back(ms / (idleMsPerMinute / 60.0));
+        toLoopMinute.push_back(ms / loopMsPerMinute);
+    }
+    void Print(const char* title) const {
+        if (msPerRun.empty())
+            return;
+        std::printf("%s\n", title);
+        Summary("CPU ms", msPerRun);
+        Summary("x idle a minute", toIdleMinute);
+        Summary("x idle a second", toIdleSecond);
+        Summary("x C loop a minute", toLoopMinute);
+    }
 };
 
 constexpr int kHashrateSecond = static_cast<int>(HashrateCheck::kSchedule.at);
@@ -260,27 +277,18 @@ int main(int argc, char** argv) {
                     run, answered, minutes, processCounts.back(),
                     ReadAll(QStringLiteral("/proc/loadavg")).split(' ').mid(0, 3).join(' ').data());
         for (const auto& s : services)
-            if (s->runLog().contains("is stopped") ||
-                s->runLog().contains("Miner hashrate: "
-                                     "no") ||
+            if (s->runLog().contains("is stopped") || s->runLog().contains("Miner hashrate: no") ||
                 s->program.state() != QProcess::Running)
                 std::printf("run %d  %s: a check failed or the service ended; see its run log\n",
                             run, s->name.c_str());
         loopMsPerMinute.push_back(loopMinute);
         idleMsPerMinute[kIdle].push_back(perMinute[kIdle]);
         idleMsPerMinute[kIdleCopy].push_back(perMinute[kIdleCopy]);
-        const double idle = perMinute[kIdle];
-        for (const char* name : {kIdleCopy, kByName, kByPidFile, kHashrate}) {
-            const double cost = (perMinute[name] - idle) / minutes; // ms a run
-            CostRow& row = rows[name];
-            row.msPerRun.push_back(cost);
-            row.toIdleMinute.push_back(cost / idle);
-            row.toIdleSecond.push_back(cost / (idle / 60.0));
-            row.toLoopMinute.push_back(cost / loopMinute);
-        }
         // Against both idle copies' mean: each copy alone is off by its own share of the noise.
         const double idleMean = (perMinute[kIdle] + perMinute[kIdleCopy]) / 2;
         idleMeanMsPerMinute.push_back(idleMean);
+        for (const char* name : {kIdleCopy, kByName, kByPidFile, kHashrate})
+            rows[name].Add((perMinute[name] - perMinute[kIdle]) / minutes, idleMean, loopMinute);
         for (const auto& [name, second] :
              std::vector<std::pair<const char*, int>>{{kByName, kProcessSecond},
                                                       {kByPidFile, kProcessSecond},
@@ -289,23 +297,14 @@ int main(int argc, char** argv) {
             const double baseline = std::string(name) == kIdleCopy
                                         ? around[kIdle][second]
                                         : (around[kIdle][second] + around[kIdleCopy][second]) / 2;
-            const double cost = around[name][second] - baseline;
-            CostRow& row = inServiceRows[name];
-            row.msPerRun.push_back(cost);
-            row.toIdleMinute.push_back(cost / idleMean);
-            row.toIdleSecond.push_back(cost / (idleMean / 60.0));
-            row.toLoopMinute.push_back(cost / loopMinute);
+            inServiceRows[name].Add(around[name][second] - baseline, idleMean, loopMinute);
         }
         for (const char* name : {kByName, kByPidFile, kHashrate}) {
             const auto found = timedMedian.find(name);
             if (found == timedMedian.end() || timedMedian.count(kNothing) == 0)
                 continue;
-            const double cost = (found->second - timedMedian[kNothing]) / 1e3; // ms a run
-            CostRow& row = timedRows[name];
-            row.msPerRun.push_back(cost);
-            row.toIdleMinute.push_back(cost / idleMean);
-            row.toIdleSecond.push_back(cost / (idleMean / 60.0));
-            row.toLoopMinute.push_back(cost / loopMinute);
+            timedRows[name].Add((found->second - timedMedian[kNothing]) / 1e3, idleMean,
+                                loopMinute);
         }
         if (timedMedian.count(kNothing) != 0)
             timingOwn.push_back(timedMedian[kNothing] / 1e3);
@@ -332,46 +331,23 @@ int main(int argc, char** argv) {
     std::printf("\nOne run in the service: the CPU from 1 s before to 1.5 s after the tick "
                 "of the check's second (40 the hashrate, 55 the process), median over the "
                 "minutes, less the same of the idle services (the two copies' mean) at the same "
-                "second of theirs; against the idle copies' mean a minute\n");
-    for (const char* name : {kByName, kByPidFile, kHashrate, kIdleCopy}) {
-        std::printf("%s%s\n", name,
-                    std::string(name) == kIdleCopy
-                        ? " at second 55 less the first idle's (the noise of the measure)"
-                        : ", one run");
-        const CostRow& row = inServiceRows[name];
-        Summary("CPU ms", row.msPerRun);
-        Summary("x idle a minute", row.toIdleMinute);
-        Summary("x idle a second", row.toIdleSecond);
-        Summary("x C loop a minute", row.toLoopMinute);
-    }
+                "second of theirs; every ratio here against the idle copies' mean a minute\n");
+    for (const char* name : {kByName, kByPidFile, kHashrate})
+        inServiceRows[name].Print((std::string(name) + ", one run").c_str());
+    inServiceRows[kIdleCopy].Print("idle, second copy at second 55 less the first idle's (the "
+                                   "noise of the measure)");
     std::printf("\nOne run timed in-process (brindlecove-bench-check-run-timer, a run of each "
                 "check every 10 s in the same minutes; a run's median within each run of the "
-                "bench, less the timing's own cost; against the mean of the two idle "
-                "services)\n");
+                "bench, less the timing's own cost)\n");
     if (!timingOwn.empty())
         Summary("timing's own ms", timingOwn);
-    for (const char* name : {kByName, kByPidFile, kHashrate}) {
-        if (timedRows[name].msPerRun.empty())
-            continue;
-        std::printf("%s, one run\n", name);
-        const CostRow& row = timedRows[name];
-        Summary("CPU ms", row.msPerRun);
-        Summary("x idle a minute", row.toIdleMinute);
-        Summary("x idle a second", row.toIdleSecond);
-        Summary("x C loop a minute", row.toLoopMinute);
-    }
+    for (const char* name : {kByName, kByPidFile, kHashrate})
+        timedRows[name].Print((std::string(name) + ", one run").c_str());
     std::printf("\nOne run as the whole service's CPU with the check less the first idle "
                 "service's, over the minutes\n");
-    for (const char* name : {kByName, kByPidFile, kHashrate, kIdleCopy}) {
-        std::printf("%s%s\n", name,
-                    std::string(name) == kIdleCopy ? " (no check: the noise between two idle "
-                                                     "services, as if it were a check)"
-                                                   : ", one run");
-        const CostRow& row = rows[name];
-        Summary("CPU ms", row.msPerRun);
-        Summary("x idle a minute", row.toIdleMinute);
-        Summary("x idle a second", row.toIdleSecond);
-        Summary("x C loop a minute", row.toLoopMinute);
-    }
+    for (const char* name : {kByName, kByPidFile, kHashrate})
+        rows[name].Print((std::string(name) + ", one run").c_str());
+    rows[kIdleCopy].Print("idle, second copy (no check: the noise between two idle services, as "
+                          "if it were a check)");
     return 0;
 }
