@@ -16,10 +16,9 @@
 //
 // Usage: brindlecove-bench-service-idle [--service PATH]... [build dir] [runs] [seconds]
 
-#include "BenchRig.h"
 #include "FeedStampBoard.h"
 #include "ProcessSampling.h"
-#include "support/NotifySocket.h"
+#include "SupervisedProgram.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -41,44 +40,6 @@ namespace {
 constexpr char kSameWork[] = "same-work C program";
 constexpr char kCLoop[] = "C loop";
 constexpr char kQtFloor[] = "Qt feed-thread floor";
-
-// One program on a board of its own, over a rig of its own.
-struct Supervised {
-    QTemporaryDir home;
-    FakePciTree pci;
-    std::unique_ptr<FeedStampBoard> board;
-    std::unique_ptr<NotifySocket> notify;
-    QProcess program;
-    std::string name;
-
-    QString link() const { return home.filePath(QStringLiteral("ttyBOARD")); }
-    bool plug() {
-        board = std::make_unique<FeedStampBoard>(link());
-        notify = std::make_unique<NotifySocket>(home.filePath(QStringLiteral("notify")));
-        return MakeRig(pci, home.path(), false) && board->plug() && notify->bound();
-    }
-    QProcessEnvironment environment() const {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.remove(QStringLiteral("DISPLAY"));
-        env.insert(QStringLiteral("NOTIFY_SOCKET"), home.filePath(QStringLiteral("notify")));
-        env.insert(QStringLiteral("WATCHDOG_USEC"), QStringLiteral("5000000"));
-        env.insert(QStringLiteral("BRINDLECOVE_HOME"), home.path());
-        env.insert(QStringLiteral("BRINDLECOVE_SERIAL_PORTS"), link());
-        env.insert(QStringLiteral("BRINDLECOVE_SYSFS"), pci.path());
-        env.insert(QStringLiteral("BRINDLECOVE_DEVFS"), home.filePath(QStringLiteral("dev")));
-        env.insert(QStringLiteral("BRINDLECOVE_VENDOR_HOST"), QStringLiteral("127.0.0.1:9"));
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("xdg")));
-        return env;
-    }
-    bool start(const QString& path, const QStringList& arguments) {
-        program.setProcessEnvironment(environment());
-        program.setStandardOutputFile(QProcess::nullDevice());
-        program.setStandardErrorFile(QProcess::nullDevice());
-        program.start(path, arguments);
-        return program.waitForStarted(10000);
-    }
-    bool fed() const { return !board->feeds().empty(); }
-};
 
 struct Row {
     std::vector<double> cpu;
@@ -114,9 +75,9 @@ int main(int argc, char** argv) {
     std::map<std::string, Row> rows;
     int plainMisses = 0;
     for (int run = 1; run <= runs; ++run) {
-        std::vector<std::unique_ptr<Supervised>> clients;
+        std::vector<std::unique_ptr<SupervisedProgram>> clients;
         for (const QString& path : services) {
-            auto client = std::make_unique<Supervised>();
+            auto client = std::make_unique<SupervisedProgram>();
             client->name = path.toStdString();
             if (!client->plug() || !client->start(path, {})) {
                 std::fprintf(stderr, "cannot start %s\n", qPrintable(path));
@@ -124,7 +85,7 @@ int main(int argc, char** argv) {
             }
             clients.push_back(std::move(client));
         }
-        auto sameWork = std::make_unique<Supervised>();
+        auto sameWork = std::make_unique<SupervisedProgram>();
         sameWork->name = kSameWork;
         if (!sameWork->plug() ||
             !sameWork->start(buildDir + QStringLiteral("/brindlecove-bench-same-work"),
@@ -133,7 +94,7 @@ int main(int argc, char** argv) {
                          qPrintable(buildDir));
             return 1;
         }
-        auto qtFloor = std::make_unique<Supervised>();
+        auto qtFloor = std::make_unique<SupervisedProgram>();
         qtFloor->name = kQtFloor;
         if (!qtFloor->plug() ||
             !qtFloor->start(buildDir + QStringLiteral("/brindlecove-bench-qt-feed-floor"),
@@ -188,7 +149,7 @@ int main(int argc, char** argv) {
             std::printf("run %d  %-40s CPU %8.4f %%\n", run, measured[i].first.c_str(),
                         cpu[measured[i].first]);
         }
-        const auto gaps = [&](Supervised& s) {
+        const auto gaps = [&](SupervisedProgram& s) {
             const FeedGaps g = GapsOf(s.board->feeds(), from);
             Row& row = rows[s.name];
             row.misses += g.outsideTwoHundredths;

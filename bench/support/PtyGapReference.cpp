@@ -79,6 +79,9 @@ int main(int argc, char** argv) {
                 sorted[sorted.size() / 2], sorted.back(),
                 static_cast<std::size_t>(std::count_if(
                     gaps.begin(), gaps.end(), [](double g) { return g < 0.98 || g > 1.02; })));
+    std::printf("  over 1.05 s: %zu\n",
+                static_cast<std::size_t>(
+                    std::count_if(gaps.begin(), gaps.end(), [](double g) { return g > 1.05; })));
     if (!misses.empty())
         std::printf("  off at (seconds after the start):%s\n", misses.c_str());
     return 0;

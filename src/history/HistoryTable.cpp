@@ -34,6 +34,9 @@ QString WhatHappened(const HistoryRecord& record) {
     }
     QString text = QStringLiteral("reset (%1, %2): %3")
                        .arg(AskName(record.reason.asked), record.reason.code, record.reason.words);
+    // The words give only the count left; which cards went is what the operator goes looking for.
+    if (!record.reason.cards.isEmpty())
+        text += QStringLiteral(" (lost: %1)").arg(record.reason.cards.join(QStringLiteral(", ")));
     if (record.dryRun)
         text += QStringLiteral(" [dry run, not sent]");
     if (record.heldBack)

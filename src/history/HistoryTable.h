@@ -6,7 +6,8 @@
 #include <QTimeZone>
 
 // The --history output: one row per start, reset and end, oldest first, with the local time,
-// what happened and how long the PC had been up. Heartbeats are only counted in the last line.
+// what happened (a lost card's reset names the lost cards' addresses) and how long the PC had
+// been up. Heartbeats are only counted in the last line.
 QString HistoryTable(const QList<HistoryRecord>& records,
                      const QTimeZone& zone = QTimeZone::systemTimeZone());
 

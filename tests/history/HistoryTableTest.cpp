@@ -44,6 +44,25 @@ TEST(HistoryTable, OneRowPerStartResetAndEndInLocalTime) {
                   "2 heartbeat records not shown\n"));
 }
 
+// The record carries which cards went; the words only say how many are left.
+TEST(HistoryTable, ALostCardsResetNamesTheCardsBeforeItsTags) {
+    HistoryRecord one =
+        Reset("2026-12-01T03:25:00Z", ResetAsk::Check, kBootA, "a video card was lost, 3 left");
+    one.reason.code = QStringLiteral("card-lost");
+    one.reason.cards = {QStringLiteral("0000:03:00.0")};
+    HistoryRecord two = DryRun(
+        Reset("2026-12-01T03:30:00Z", ResetAsk::Check, kBootA, "a video card was lost, 2 left"));
+    two.reason.code = QStringLiteral("card-lost");
+    two.reason.cards = {QStringLiteral("0000:03:00.0"), QStringLiteral("0000:0a:00.0")};
+    EXPECT_EQ(HistoryTable({one, two}, QTimeZone(0)),
+              QStringLiteral("Local time           Uptime before   What\n"
+                             "2026-12-01 03:25:00  00:01:00        reset (check, card-lost): a "
+                             "video card was lost, 3 left (lost: 0000:03:00.0)\n"
+                             "2026-12-01 03:30:00  00:01:00        reset (check, card-lost): a "
+                             "video card was lost, 2 left (lost: 0000:03:00.0, 0000:0a:00.0) "
+                             "[dry run, not sent]\n"));
+}
+
 TEST(HistoryTable, AnEmptyHistorySaysSo) {
     EXPECT_EQ(HistoryTable({}, QTimeZone(0)),
               QStringLiteral("Local time           Uptime before   What\n"
