@@ -1,11 +1,7 @@
 #pragma once
 
 #include "platform/GracefulReboot.h"
-
-#include <QDBusConnection>
-#include <QObject>
-
-#include <memory>
+#include "platform/linux/SystemBusCall.h"
 
 namespace platform {
 
@@ -17,16 +13,11 @@ public:
 
     // `busAddress` empty: the system bus; else the bus at that address (tests start their own).
     explicit LogindReboot(QString busAddress = {});
-    ~LogindReboot() override;
 
     void Reboot(std::function<void(const QString& error)> done) override;
 
 private:
-    QString busAddress_;
-    QString connectionName_;
-    bool connected_ = false;
-    // Parent of the pending calls: an answer after this object is gone runs nothing.
-    std::unique_ptr<QObject> calls_;
+    SystemBusCall bus_;
 };
 
 } // namespace platform

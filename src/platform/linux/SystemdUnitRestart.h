@@ -1,10 +1,7 @@
 #pragma once
 
 #include "platform/UnitRestart.h"
-
-#include <QObject>
-
-#include <memory>
+#include "platform/linux/SystemBusCall.h"
 
 namespace platform {
 
@@ -16,16 +13,11 @@ public:
 
     // `busAddress` empty: the system bus; else the bus at that address (tests start their own).
     explicit SystemdUnitRestart(QString busAddress = {});
-    ~SystemdUnitRestart() override;
 
     void Restart(const QString& unit, std::function<void(const QString& error)> done) override;
 
 private:
-    QString busAddress_;
-    QString connectionName_;
-    bool connected_ = false;
-    // Parent of the pending calls: an answer after this object is gone runs nothing.
-    std::unique_ptr<QObject> calls_;
+    SystemBusCall bus_;
 };
 
 } // namespace platform
