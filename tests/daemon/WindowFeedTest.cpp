@@ -2,7 +2,6 @@
 #include "support/ConfigExamples.h"
 #include "support/X11TestSupport.h"
 
-#include <QElapsedTimer>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -11,19 +10,6 @@
 #include <vector>
 
 namespace {
-
-// Times at which feed bytes reached the board, in milliseconds from the start of the watch.
-std::vector<qint64> FeedTimes(PtyBoard& board, int windowMs) {
-    std::vector<qint64> times;
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < windowMs) {
-        const QByteArray got = board.receive(1, 50);
-        for (int i = 0; i < got.size(); ++i)
-            times.push_back(clock.elapsed());
-    }
-    return times;
-}
 
 // The window program's feed goes on while its X server hangs: the core does not wait on the
 // display, also when the application check's round comes while it hangs.
@@ -63,7 +49,7 @@ TEST_P(WindowFeed, KeepsFeedingWhileTheXServerIsStopped) {
     run.board.drain();
 
     x.Stop();
-    const std::vector<qint64> times = FeedTimes(run.board, c.stoppedMs);
+    const std::vector<qint64> times = run.board.arrivalTimes(c.stoppedMs);
     x.Continue();
 
     ASSERT_GE(times.size(), std::size_t(c.stoppedMs / 1000 - 1))

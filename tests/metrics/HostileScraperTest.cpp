@@ -1,6 +1,5 @@
 #include "../daemon/ServiceHarness.h"
 
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTcpServer>
@@ -50,18 +49,6 @@ bool ClosedByPeer(int fd) {
     }
 }
 
-std::vector<qint64> ScraperFeedTimes(PtyBoard& board, int windowMs) {
-    std::vector<qint64> times;
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < windowMs) {
-        const QByteArray got = board.receive(1, 50);
-        for (int i = 0; i < got.size(); ++i)
-            times.push_back(clock.elapsed());
-    }
-    return times;
-}
-
 // The service under a scraper that opens many connections, asks on some, and reads none: the
 // board is fed every second all along, at most four connections are kept, each for a few seconds,
 // and afterwards the port answers as before.
@@ -84,7 +71,7 @@ TEST(HostileScraper, FeedKeepsItsSecondAndConnectionsAreCappedAndClosed) {
         }
         hostile.push_back(fd);
     }
-    const std::vector<qint64> times = ScraperFeedTimes(run.board, 7000);
+    const std::vector<qint64> times = run.board.arrivalTimes(7000);
 
     ASSERT_GE(times.size(), std::size_t(6)) << "feed bytes while scraped: " << times.size();
     EXPECT_LT(times.front(), 1500);

@@ -59,6 +59,18 @@ QByteArray PtyBoard::drain() {
     return out;
 }
 
+std::vector<qint64> PtyBoard::arrivalTimes(int windowMs) {
+    std::vector<qint64> times;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < windowMs) {
+        const QByteArray got = receive(1, 50);
+        for (int i = 0; i < got.size(); ++i)
+            times.push_back(clock.elapsed());
+    }
+    return times;
+}
+
 QByteArray PtyBoard::receive(int count, int timeoutMs) {
     QByteArray out;
     QElapsedTimer timer;

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <thread>
+#include <vector>
 
 // A serial board played by the test on a real pseudo-terminal. The client reaches it through a
 // symlink that survives an unplug, the way a udev name would.
@@ -22,6 +23,9 @@ public:
 
     // Waits up to timeoutMs for at least `count` bytes from the client; returns what came.
     QByteArray receive(int count, int timeoutMs = 1000);
+    // The times at which bytes arrived within the next `windowMs`, in milliseconds from now: one
+    // per byte, so a feed's gaps can be read off.
+    std::vector<qint64> arrivalTimes(int windowMs);
     // Everything that has arrived so far, without waiting.
     QByteArray drain();
     bool send(const QByteArray& bytes);
