@@ -19,7 +19,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
     if (!text.contains(u'"') && words.has_value() == text.simplified().isEmpty())
         std::abort();
-    if (words.has_value() && !AcceptsMinerCommand(text))
-        std::abort();
     return 0;
 }

@@ -57,10 +57,6 @@ std::optional<QStringList> SplitMinerCommand(const QString& command) {
     return words;
 }
 
-bool AcceptsServiceName(const QString& text) {
-    return text.isEmpty() || IsPlainServiceName(text);
-}
-
-bool AcceptsMinerCommand(const QString& text) {
-    return text.trimmed().isEmpty() || SplitMinerCommand(text).has_value();
+bool IsMinerCommand(const QString& command) {
+    return SplitMinerCommand(command).has_value();
 }

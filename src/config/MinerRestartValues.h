@@ -14,7 +14,5 @@ bool IsPlainServiceName(const QString& unit);
 // The command's words as QProcess::splitCommand gives them (double quotes group words, three
 // make a literal one); nothing when a quote stays open or no word is left.
 std::optional<QStringList> SplitMinerCommand(const QString& command);
-
-// Row checks for the settings registry: empty (off) passes too.
-bool AcceptsServiceName(const QString& text);
-bool AcceptsMinerCommand(const QString& text);
+// For the settings registry, which takes an empty value (off) before it asks.
+bool IsMinerCommand(const QString& command);

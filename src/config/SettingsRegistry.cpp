@@ -248,7 +248,7 @@ const std::array<SettingRow, kSettingCount + kExtraSettingCount> kRows{{
                 "to restart this unit first; the PC restarts only when the check reaches its "
                 "count again after MinerRestartGraceSeconds (a polkit rule must let the user "
                 "restart it)",
-     .defaultNote = "off", .effect = MinerRestartUnitEffect, .accepts = AcceptsServiceName,
+     .defaultNote = "off", .effect = MinerRestartUnitEffect, .accepts = IsPlainServiceName,
      .expected = "a plain systemd unit name ending in .service, as xmrig.service (letters, digits, "
                  "- _ . : and @; no path, no blanks)"},
     {.key = "MinerRestartCommand", .kind = ValueKind::Text, .max = 4096,
@@ -257,7 +257,7 @@ const std::array<SettingRow, kSettingCount + kExtraSettingCount> kRows{{
                 "words split at blanks and double quotes group them (in brindlecove.ini a value "
                 "with quotes of its own is written whole in double quotes, its own escaped by a "
                 "backslash); 30 s at most, then killed; its first line of output is logged",
-     .defaultNote = "off", .effect = MinerRestartCommandEffect, .accepts = AcceptsMinerCommand,
+     .defaultNote = "off", .effect = MinerRestartCommandEffect, .accepts = IsMinerCommand,
      .expected = "a command whose words split: at least one word, every double quote closed",
      .yieldsTo = "MinerRestartUnit"},
     {.key = "MinerRestartGraceSeconds", .kind = ValueKind::Count, .defaultNumber = 120,

@@ -37,8 +37,8 @@ void MetricsOutputs::Apply(const QString& file, const QString& listen) {
             return;
         const std::optional<ListenAddress> address = ParseListenAddress(listen);
         QString error = QStringLiteral("not an address and a port");
-        auto listener = std::make_unique<MetricsListener>(
-            [collector = &collector_] { return metrics_text::Render(collector->Snapshot()); });
+        // Rendered on the listener's thread: the collector's snapshot takes its own lock.
+        auto listener = std::make_unique<MetricsListener>([this] { return Render(); });
         if (address && listener->Listen(*address, &error)) {
             listener_ = std::move(listener);
         } else if (log_) {

@@ -17,6 +17,12 @@ void CloseAfterAnswer(QTcpSocket* socket) {
         socket, [socket] { socket->disconnectFromHost(); }, Qt::QueuedConnection);
 }
 
+// Cut at once, whatever it was doing; gone once its signals have run.
+void Drop(QTcpSocket* socket) {
+    socket->abort();
+    socket->deleteLater();
+}
+
 } // namespace
 
 CappedTcpServer::CappedTcpServer(Limits limits, QObject* parent)
@@ -37,16 +43,12 @@ void CappedTcpServer::incomingConnection(qintptr descriptor) {
     }
     if (open() >= limits_.connections) {
         ++refused_;
-        socket->abort();
-        socket->deleteLater();
+        Drop(socket);
         return;
     }
     sockets_.append(socket);
     // Whatever it is doing by then, its time is up.
-    QTimer::singleShot(limits_.lifetime, socket, [socket] {
-        socket->abort();
-        socket->deleteLater();
-    });
+    QTimer::singleShot(limits_.lifetime, socket, [socket] { Drop(socket); });
     // Ahead of the HTTP server's own reader, which keeps all of a request until it is whole: a
     // request for the metrics never needs this much.
     connect(socket, &QTcpSocket::readyRead, this, [this, socket, received = qint64{0}]() mutable {
@@ -54,12 +56,7 @@ void CappedTcpServer::incomingConnection(qintptr descriptor) {
         if (received > limits_.unreadBytes || socket->bytesToWrite() > limits_.unreadBytes) {
             // After the server's reader has had this signal too: it reads the socket.
             QMetaObject::invokeMethod(
-                socket,
-                [socket] {
-                    socket->abort();
-                    socket->deleteLater();
-                },
-                Qt::QueuedConnection);
+                socket, [socket] { Drop(socket); }, Qt::QueuedConnection);
         }
     });
     addPendingConnection(socket);
