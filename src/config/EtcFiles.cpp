@@ -61,7 +61,9 @@ QString CommentLines(const QString& text) {
 QString ShippedConfigInf(std::span<const SettingRow> rows) {
     QString text;
     for (const SettingRow& row : rows)
-        text += QString::fromLatin1(row.key) + u'=' + SettingValueText(row, DefaultValue(row)) +
+        text += QString::fromLatin1(row.key) + u'=' +
+                (row.shippedText ? QString::fromLatin1(row.shippedText)
+                                 : SettingValueText(row, DefaultValue(row))) +
                 QStringLiteral(";//") + FirstUpper(QString::fromUtf8(row.meaning)) +
                 QStringLiteral(". ") + FirstUpper(RangeAndDefault(row)) + QStringLiteral("\r\n");
     return text;

@@ -9,7 +9,8 @@
 // The settings files the service's package ships in /etc/brindlecove, made from the registry's
 // rows so that they say what the program reads, and the blocks of the files' man page.
 
-// config.inf with every key at its default. The file has no comment lines (start-up reads
+// config.inf with every key at its default, or at the value the service ships where the row
+// has one (no scheduled restart). The file has no comment lines (start-up reads
 // "key=value;" out of the lines run together, and --check-config calls any other line "not a
 // setting"): each key's comment follows its ";", as in the file the window writes. CRLF line
 // ends, as the window writes them.

@@ -20,7 +20,7 @@ constexpr int ParseDecimal(const char* text) {
 
 // config.inf's rows take their key, kind, default and range from the file's own list of keys.
 constexpr SettingRow ConfigRow(SettingId id, const char* valueName, const char* meaning,
-                               const char* defaultNote) {
+                               const char* defaultNote, const char* shippedText = nullptr) {
     const SettingKey& key = Key(id);
     const ValueKind kind = key.kind == SettingKind::Text    ? ValueKind::Text
                            : key.kind == SettingKind::Check ? ValueKind::Switch
@@ -34,7 +34,8 @@ constexpr SettingRow ConfigRow(SettingId id, const char* valueName, const char* 
             .max = key.max,
             .valueName = valueName,
             .meaning = meaning,
-            .defaultNote = defaultNote};
+            .defaultNote = defaultNote,
+            .shippedText = shippedText};
 }
 
 QString DryRunEffect(const SettingValue& value) {
@@ -156,8 +157,10 @@ bool AcceptsListenAddress(const QString& text) {
 const std::array<SettingRow, kSettingCount + kExtraSettingCount> kRows{{
     ConfigRow(SettingId::Timeout, "S",
               "seconds without a feed after which the board resets the PC", nullptr),
+    // The service's file arms no restart by itself: installing the package on a farm must not.
     ConfigRow(SettingId::TimedRestartDays, "N",
-              "days of supervision until the scheduled restart; 0 = off", nullptr),
+              "days of supervision until the scheduled restart; 0 = off",
+              "the service's file as shipped: 0", "0"),
     ConfigRow(SettingId::HttpName, "HOST",
               "the host name that must resolve", "not watched"),
     ConfigRow(SettingId::AppName, "TITLE",

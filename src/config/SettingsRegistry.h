@@ -49,6 +49,9 @@ struct SettingRow {
     const char* meaning = "";
     // What the default means, where it is more than its value ("no limit"); nullptr: nothing.
     const char* defaultNote = nullptr;
+    // The value of the file the service's package ships in /etc where it is not the default (a
+    // rig must not be armed by installing the package); nullptr: the default.
+    const char* shippedText = nullptr;
     // --help's own words for an option that does more than set the value; nullptr: the meaning.
     const char* optionHelp = nullptr;
     // What a value does, as --check-config says it; nullptr: the value alone.

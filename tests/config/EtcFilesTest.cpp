@@ -19,9 +19,10 @@ QByteArray ShippedFile(const char* name) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// The shipped config.inf is read by start-up as exactly the defaults, and start-up finds nothing
-// to write: the service may run on it from a folder it cannot write.
-TEST(ShippedConfigInf, StartUpReadsTheDefaultsAndWritesNothing) {
+// The shipped config.inf is read by start-up as the defaults but for the scheduled restart, which
+// it leaves off (every rig that installs the service would be reset a week later), and start-up
+// finds nothing to write: the service may run on it from a folder it cannot write.
+TEST(ShippedConfigInf, StartUpReadsTheDefaultsWithoutAScheduleAndWritesNothing) {
     const QByteArray shipped = ShippedFile("config.inf");
     ASSERT_FALSE(shipped.isEmpty());
     TempHome home;
@@ -34,9 +35,11 @@ TEST(ShippedConfigInf, StartUpReadsTheDefaultsAndWritesNothing) {
     config.LoadConfig();
 
     for (const SettingKey& key : kSettingKeys)
-        EXPECT_EQ(controls.valueText(key.id).toStdString(), key.defaultText) << key.name;
+        if (key.id != SettingId::TimedRestartDays)
+            EXPECT_EQ(controls.valueText(key.id).toStdString(), key.defaultText) << key.name;
     EXPECT_EQ(state.TimeoutUnits, 18);
-    EXPECT_EQ(state.TimedRestartDays, 7);
+    EXPECT_EQ(state.TimedRestartDays, 0);
+    EXPECT_EQ(controls.textTimedRst(), QStringLiteral("0"));
     EXPECT_TRUE(reports.isEmpty()) << reports.join(u'\n').toStdString();
     EXPECT_EQ(home.read(QStringLiteral("config.inf")), shipped);
     EXPECT_FALSE(QFileInfo::exists(home.file(QStringLiteral("config.inf.bak"))));
