@@ -39,8 +39,11 @@ QString Understood(const SettingKey& key, const std::optional<QString>& value,
     // Texts in quotes, so that an empty default shows.
     const QString defaultShown =
         key.kind == SettingKind::Text ? QStringLiteral("\"%1\"").arg(shown) : shown;
+    // A missing TimedRestartDays is no restart at all, not the default's 7 days.
     if (!value)
-        line = name + QStringLiteral(" (missing, default ") + defaultShown + QStringLiteral("): ");
+        line = name + (key.kind == SettingKind::Days ? QStringLiteral(" (missing): ")
+                                                     : QStringLiteral(" (missing, default ") +
+                                                           defaultShown + QStringLiteral("): "));
     switch (key.kind) {
     case SettingKind::Seconds: {
         const TimeoutSetting timeout = ReadTimeout(shown);
@@ -85,6 +88,9 @@ QString Understood(const SettingKey& key, const std::optional<QString>& value,
                          ? QStringLiteral("timeout is missing: start-up would apply the default "
                                           "time-out and restart days and write the file anew, the "
                                           "old one kept as config.inf.bak")
+                     : key.kind == SettingKind::Days
+                         ? name + QStringLiteral(" is missing: no scheduled restart; write ") +
+                               name + QStringLiteral("=0; or the number of days")
                          : name + QStringLiteral(" is missing: the default ") + defaultShown +
                                QStringLiteral(" applies"));
     return line;
@@ -123,10 +129,6 @@ void CheckLines(const QString& text, QStringList& findings) {
             findings << where +
                             QStringLiteral("%1 again, ignored (the first one counts)").arg(name);
         seen.insert(name);
-        if (line.indexOf(u';', equals) < 0)
-            findings << where +
-                            QStringLiteral("%1 has no \";\": its value runs on into the next line")
-                                .arg(name);
     }
 }
 

@@ -29,9 +29,16 @@ QString Decode(const QByteArray& bytes, bool* usedFallback) {
 }
 
 QString JoinLines(const QString& text) {
-    QString joined = text;
+    QString joined;
+    joined.reserve(text.size());
+    for (const QStringView line : QStringView(text).split(u'\n')) {
+        const QStringView kept = line.endsWith(u'\r') ? line.chopped(1) : line;
+        joined += kept;
+        // A hand-written "timeout=10" without its ";" ends at its line, not in the next line.
+        if (!kept.contains(u';') && kept.contains(u'='))
+            joined += u';';
+    }
     joined.remove(u'\r');
-    joined.remove(u'\n');
     return joined;
 }
 

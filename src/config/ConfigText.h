@@ -14,7 +14,8 @@ namespace ConfigText {
 QString Decode(const QByteArray& bytes, bool* usedFallback = nullptr);
 
 // The lines run together with nothing between them: the line ends go, everything else (commas,
-// blanks, quotes) stays, so a value reads back exactly as it was written.
+// blanks, quotes) stays, so a value reads back exactly as it was written. A line with "=" but no
+// ";" gets one at its end: its value is read to the end of its line.
 QString JoinLines(const QString& text);
 
 // The value of a key: the text between the first "=" at or after the key's first occurrence and

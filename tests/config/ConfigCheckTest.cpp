@@ -52,6 +52,13 @@ INSTANTIATE_TEST_SUITE_P(Files, ConfigCheck, ::testing::Values(
     CheckCase{"missingAppName",
               QByteArray(kFirstStartConfig).replace("AppName=;//被监控的程序名称\r\n", ""), false,
               "AppName is missing: the default \"\" applies"},
+    CheckCase{"missingDaysIsNoRestart",
+              QByteArray(kFirstStartConfig).replace("TimedRestartDays=7;//定时自动重启天数\r\n", ""),
+              false, "TimedRestartDays is missing: no scheduled restart"},
+    CheckCase{"handWrittenWithoutSemicolons",
+              "timeout=180\r\nTimedRestartDays=0\r\nHttpName=pool.example\r\nAppName=miner\r\n"
+              "VideoCardMonitor=1\r\nCheck_Minimize=0\r\n",
+              true, "AppName=miner: \"miner\" is watched"},
     CheckCase{"missingTimeout",
               QByteArray(kFirstStartConfig).replace("timeout=180;", "").replace("超时", ""), false,
               "old one kept as config.inf.bak"},
@@ -83,6 +90,18 @@ INSTANTIATE_TEST_SUITE_P(Files, ConfigCheck, ::testing::Values(
     CheckCase{"noFile", std::nullopt, false, "not found"}),
     [](const auto& info) { return std::string(info.param.name); });
 // clang-format on
+
+// The run without the key has no scheduled restart: the report must not promise the default.
+TEST(ConfigCheckMissingDays, SaysNoRestartAndNoDefault) {
+    TempHome home;
+    home.write(
+        "config.inf",
+        QByteArray(kFirstStartConfig).replace("TimedRestartDays=7;//定时自动重启天数\r\n", ""));
+    const QString report = CheckConfigFile(home.file("config.inf"), LinuxFiles()).report;
+    EXPECT_FALSE(report.contains(QStringLiteral("default 7"))) << report.toStdString();
+    EXPECT_TRUE(report.contains(QStringLiteral("TimedRestartDays (missing): no scheduled restart")))
+        << report.toStdString();
+}
 
 TEST(ConfigCheckEncoding, AGb18030FileIsNamedAsSuch) {
     TempHome home;
