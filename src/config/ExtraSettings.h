@@ -79,9 +79,9 @@ QString ExtraSettingsPath(const QString& configPath);
 // ParseSettingValue). Nothing when it is neither.
 std::optional<int> ParseExtraValue(const SettingRow& key, const QString& text);
 
-// Reads brindlecove.ini (see LoadSettingsFile): at start-up (`running` null) a DryRun that cannot
-// be read, or a file that cannot be read at all, is a dry run; on a reload each such setting
-// keeps its `running` value.
+// Reads brindlecove.ini (see LoadSettingsFile): a DryRun that cannot be read (or set twice to two
+// values), or a file that cannot be read at all, is a dry run, at start-up and on a reload; on a
+// reload each other setting it cannot read keeps its `running` value.
 ExtraSettingsLoad LoadExtraSettings(const QString& path, const ExtraSettings* running = nullptr);
 
 // Command-line values by key, as typed; a switch given without a value is "true".

@@ -5,6 +5,7 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <iterator>
 #include <optional>
 
 namespace {
@@ -38,20 +39,65 @@ QString Shown(const SettingRow& row, const SettingValue& value) {
                                        : SettingValueText(row, value);
 }
 
-// What happens to a setting that cannot be read: at start-up its safe value or the default, on
-// a reload the running value.
+// What happens to a setting that cannot be read: its safe value, at start-up and on a reload
+// alike (a running "no dry run" must not outlive a file that no longer says so), else the
+// running value on a reload and the default at start-up.
 QString Fallback(const SettingRow& row, const SettingValue* running) {
-    if (running)
-        return QStringLiteral("the running value %1 is kept").arg(Shown(row, *running));
     if (row.unreadableMeans)
         return QString::fromUtf8(row.unreadableMeans);
+    if (running)
+        return QStringLiteral("the running value %1 is kept").arg(Shown(row, *running));
     return QStringLiteral("the default %1 applies").arg(Shown(row, DefaultValue(row)));
 }
 
 SettingValue FallbackValue(const SettingRow& row, const SettingValue* running) {
-    if (running)
-        return *running;
-    return row.unreadableMeans ? SettingValue(row.unreadableNumber) : DefaultValue(row);
+    if (row.unreadableMeans)
+        return SettingValue(row.unreadableNumber);
+    return running ? *running : DefaultValue(row);
+}
+
+// The lines that set one key of the top level (or [General]), in the file's order.
+struct KeyLine {
+    int line;
+    QString value;
+};
+
+// Every key of the top level set on more than one line: QSettings keeps the last one without a
+// word, so "DryRun=true" above "DryRun=false" would turn real resets on unseen.
+QMap<QString, QList<KeyLine>> RepeatedKeys(const QString& text) {
+    QMap<QString, QList<KeyLine>> keys;
+    bool topLevel = true;
+    const QStringList lines = text.split(u'\n');
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString line = lines[i].trimmed();
+        if (line.startsWith(u'[')) {
+            topLevel = line == QLatin1String("[General]");
+            continue;
+        }
+        const qsizetype equals = line.indexOf(u'=');
+        if (!topLevel || line.startsWith(u';') || equals <= 0)
+            continue;
+        keys[line.left(equals).trimmed()].append(
+            {static_cast<int>(i + 1), line.mid(equals + 1).trimmed()});
+    }
+    for (auto it = keys.begin(); it != keys.end();)
+        it = it->size() > 1 ? std::next(it) : keys.erase(it);
+    return keys;
+}
+
+QString LineNumbers(const QList<KeyLine>& lines) {
+    QStringList numbers;
+    for (const KeyLine& line : lines)
+        numbers << QString::number(line.line);
+    return numbers.join(QStringLiteral(", "));
+}
+
+// Whether the lines give one value of the row, however spelt ("true" and "yes").
+bool SameValue(const SettingRow& row, const QList<KeyLine>& lines) {
+    const std::optional<SettingValue> first = ParseSettingValue(row, lines.first().value);
+    return first && std::all_of(lines.cbegin(), lines.cend(), [&](const KeyLine& line) {
+               return ParseSettingValue(row, line.value) == first;
+           });
 }
 
 // A row set beside the one that is used in its place: said once, whichever way both came.
@@ -116,8 +162,8 @@ private:
     SettingsLoad load_;
 };
 
-// Why the file cannot be read as settings, or nothing.
-QString FileProblem(const QString& path, const QFileInfo& info) {
+// Why the file cannot be read as settings, or nothing; the text when it can.
+QString FileProblem(const QString& path, const QFileInfo& info, QString* read) {
     if (!info.isFile())
         return QStringLiteral("not a regular file");
     if (info.size() > kMaxFileBytes)
@@ -141,6 +187,7 @@ QString FileProblem(const QString& path, const QFileInfo& info) {
             return QStringLiteral("line %1 is neither a key=value, a [section] nor a comment")
                 .arg(i + 1);
     }
+    *read = text;
     return {};
 }
 
@@ -150,7 +197,8 @@ SettingsLoad Reader::read(const QString& path) {
         return load_;
     const QString fileName = info.fileName();
     const QString where = fileName + QStringLiteral(": ");
-    QString problem = FileProblem(path, info);
+    QString text;
+    QString problem = FileProblem(path, info, &text);
     std::optional<QSettings> file;
     if (problem.isEmpty()) {
         file.emplace(path, QSettings::IniFormat);
@@ -163,14 +211,19 @@ SettingsLoad Reader::read(const QString& path) {
         });
         for (std::size_t at = 0; at < rows_.size(); ++at)
             unreadable(at);
+        const QString others = running_ ? QStringLiteral("the running settings are kept")
+                                        : QStringLiteral("the settings take their defaults");
         load_.problems << QStringLiteral("Cannot read %1: %2; ").arg(fileName, problem) +
-                              (running_ ? QStringLiteral("the running settings are kept")
-                               : guarded != rows_.end()
+                              (guarded != rows_.end()
                                    ? QString::fromUtf8(guarded->unreadableMeans) +
-                                         QStringLiteral(", the other settings take their defaults")
-                                   : QStringLiteral("the settings take their defaults"));
+                                         (running_ ? QStringLiteral(", the other running "
+                                                                    "settings are kept")
+                                                   : QStringLiteral(", the other settings take "
+                                                                    "their defaults"))
+                                   : others);
         return load_;
     }
+    const QMap<QString, QList<KeyLine>> repeated = RepeatedKeys(text);
     const QStringList names = file->allKeys();
     for (const QString& name : names) {
         // Keys before any section are QSettings' "General" ones.
@@ -192,6 +245,16 @@ SettingsLoad Reader::read(const QString& path) {
             continue;
         }
         const SettingRow& row = rows_[*at];
+        const auto again = repeated.constFind(name);
+        if (again != repeated.cend() && row.unreadableMeans && !SameValue(row, *again)) {
+            unreadable(*at);
+            load_.problems << QStringLiteral("Cannot read %1 in %2: it is set %3 times, on lines "
+                                             "%4, not all to one value; %5")
+                                  .arg(KeyName(row), fileName)
+                                  .arg(again->size())
+                                  .arg(LineNumbers(*again), Fallback(row, running(*at)));
+            continue;
+        }
         // A comma makes QSettings read a list: take the text as the user wrote it.
         const QVariant raw = file->value(name);
         const QString text = raw.typeId() == QMetaType::QStringList
@@ -213,6 +276,12 @@ SettingsLoad Reader::read(const QString& path) {
         }
         load_.values[*at] = *value;
         load_.source[*at] = SettingSource::File;
+        if (again != repeated.cend())
+            load_.problems << where + QStringLiteral("%1 is set %2 times, on lines %3: the last "
+                                                     "one, %4, is used; keep one line")
+                                          .arg(KeyName(row))
+                                          .arg(again->size())
+                                          .arg(LineNumbers(*again), Shown(row, *value));
     }
     // What another key named a safe-side row could not give stays so where it is set as well.
     for (const QString& name : names)

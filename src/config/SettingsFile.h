@@ -28,10 +28,11 @@ using SettingOptions = QMap<int, QString>;
 SettingsLoad DefaultSettings(std::span<const SettingRow> rows);
 
 // Reads an INI file of the rows (brindlecove.ini). A missing file gives the defaults without a
-// word; unknown keys are reported and ignored. What cannot be read is reported: at start-up
-// (`running` null) a row whose unreadable value means the safe side takes it (DryRun: a dry run),
-// also when the file cannot be read at all, and the rest take their defaults; on a reload each
-// such setting keeps its `running` value.
+// word; unknown keys are reported and ignored; a key set on several lines is reported once (the
+// last line counts). What cannot be read is reported: a row whose unreadable value means the
+// safe side takes it (DryRun: a dry run), at start-up and on a reload alike, also when the file
+// cannot be read at all or sets it twice to two values; the rest take their defaults at start-up
+// (`running` null) and keep their `running` values on a reload.
 SettingsLoad LoadSettingsFile(const QString& path, std::span<const SettingRow> rows,
                               const std::vector<SettingValue>* running = nullptr);
 

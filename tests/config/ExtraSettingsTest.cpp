@@ -70,6 +70,22 @@ INSTANTIATE_TEST_SUITE_P(Rows, ExtraSettingsFileTest, ::testing::Values(
             With(ExtraSettingId::DryRun, 1),
             {"Cannot read DryRun in brindlecove.ini: the key is written \"Reset/DryRun\"; DRY RUN: "
              "no reset goes out"}},
+    // QSettings keeps the last line of a key without a word: each repeated key is said once.
+    IniCase{"RepeatedKeyIsSaidOnceAndTheLastCounts",
+            "MaxRestartsPerDay=3\nMaxRestartsPerDay=5\n[General]\nMaxRestartsPerDay=5\n",
+            With(ExtraSettingId::MaxRestartsPerDay, 5),
+            {"brindlecove.ini: MaxRestartsPerDay is set 3 times, on lines 1, 2, 4: the last one, "
+             "5, is used; keep one line"}},
+    IniCase{"DryRunTwiceToOneValueIsThatValue", "DryRun=true\nDryRun=yes\n",
+            With(ExtraSettingId::DryRun, 1),
+            {"brindlecove.ini: DryRun is set 2 times, on lines 1, 2: the last one, true, is used; "
+             "keep one line"}},
+    IniCase{"DryRunTwiceToTwoValuesIsADryRun", "DryRun=true\nNoReport=true\nDryRun=false\n",
+            With(ExtraSettingId::NoReport, 1, With(ExtraSettingId::DryRun, 1)),
+            {"Cannot read DryRun in brindlecove.ini: it is set 2 times, on lines 1, 3, not all to "
+             "one value; DRY RUN: no reset goes out"}},
+    IniCase{"SameKeyInAnotherSectionIsNoRepeat", "DryRun=false\n[Reset]\nDryRun=false\n", {},
+            {}},
     IniCase{"CommentsAndBlankLinesAreNoKeys", "; mine\n# also\n\n[General]\nDryRun=no\n", {}, {}},
     IniCase{"Utf8ValueReportedAsWritten", "MaxRestartsPerDay=三\n", {},
             {"brindlecove.ini: MaxRestartsPerDay=三 is not a whole number from 0 to 1000; the "
@@ -156,13 +172,13 @@ TEST_P(MalformedIni, NeverTurnsRealResetsOn) {
     EXPECT_TRUE(ExtraSettingsReport(path, load)
                     .contains(QStringLiteral("DryRun=true (cannot be read): DRY RUN")));
 
-    // A reload keeps what runs instead: the dry run stays on, and so do real resets.
+    // A reload fails safe as start-up does: running real resets do not outlive such a file.
     for (const bool running : {true, false}) {
         ExtraSettings before;
         before.dryRun = running;
-        before.maxRestartsPerDay = 4;
         const ExtraSettingsLoad again = LoadExtraSettings(path, &before);
-        EXPECT_EQ(again.settings.dryRun, running);
+        EXPECT_TRUE(again.settings.dryRun) << "running " << running;
+        EXPECT_EQ(again.source[0], ExtraSettingSource::Unreadable);
     }
 }
 
@@ -187,6 +203,9 @@ INSTANTIATE_TEST_SUITE_P(Files, MalformedIni, ::testing::Values(
     Ini("capitals", "DRYRUN=false\n"),
     Ini("inASection", "[Reset]\nDryRun=false\n"),
     Ini("twiceOnceMisspelt", "DryRun=false\ndryRun=true\n"),
+    Ini("twiceFalseLast", "DryRun=true\nDryRun=false\n"),
+    Ini("twiceTrueLast", "DryRun=false\nDryRun=true\n"),
+    Ini("twiceOnceInGeneral", "DryRun=true\n[General]\nDryRun=off\n"),
     Ini("withoutEquals", "DryRun\n"),
     Ini("utf16", QByteArray("\xFF\xFE" "D\0r\0y\0R\0u\0n\0=\0f\0a\0l\0s\0e\0\n\0", 28)),
     Ini("latin1", "DryRun=false\nMaxRestartsPerDay=2 # d\xE9j\xE0\n"),
@@ -207,7 +226,7 @@ INSTANTIATE_TEST_SUITE_P(Files, MalformedIni, ::testing::Values(
     [](const auto& info) { return std::string(info.param.name); });
 // clang-format on
 
-TEST(ExtraSettingsReload, KeepsTheRunningValueOfWhatItCannotReadAndTakesTheRest) {
+TEST(ExtraSettingsReload, KeepsTheRunningValueOfWhatItCannotReadButADryRunFailsSafe) {
     TempHome home;
     const QString path = home.file(QStringLiteral("brindlecove.ini"));
     home.write(QStringLiteral("brindlecove.ini"),
@@ -223,11 +242,11 @@ TEST(ExtraSettingsReload, KeepsTheRunningValueOfWhatItCannotReadAndTakesTheRest)
     QFile::remove(path);
     QDir().mkpath(path);
     const ExtraSettingsLoad unreadable = LoadExtraSettings(path, &running);
-    EXPECT_EQ(unreadable.settings, running);
-    EXPECT_EQ(
-        unreadable.problems,
-        QStringList{QStringLiteral(
-            "Cannot read brindlecove.ini: not a regular file; the running settings are kept")});
+    EXPECT_EQ(unreadable.settings, With(ExtraSettingId::DryRun, 1, running));
+    EXPECT_EQ(unreadable.problems,
+              QStringList{QStringLiteral("Cannot read brindlecove.ini: not a regular file; DRY "
+                                         "RUN: no reset goes out, the other running settings are "
+                                         "kept")});
 }
 
 TEST(ExtraSettingsMerge, AnOptionBeatsTheFileAndABadOptionLeavesTheFileValue) {
