@@ -105,6 +105,7 @@ MetricsCollector::Polled PollMetrics(const MonitorState& state, ClientParts& par
     polled.supervisedSeconds = state.RunSeconds;
     const ExtraSettings& extra = parts.safety->settings();
     const bool watching = mode == RunMode::Watch;
+    polled.dryRun = extra.dryRun;
     if (watching) {
         // As each check decides for itself whether it has anything to watch.
         if (!state.AppName.isEmpty())

@@ -150,13 +150,15 @@ void MetricsCollector::Poll(const Polled& polled) {
         return !a || (a->count == b->count && a->lost == b->lost);
     };
     if (v.state != polled.state || v.checksOn != polled.checksOn ||
-        v.budgetSpent != polled.budgetSpent || !sameRestart(v.lastRestart, polled.lastRestart) ||
+        v.budgetSpent != polled.budgetSpent || v.dryRun != polled.dryRun ||
+        !sameRestart(v.lastRestart, polled.lastRestart) ||
         !sameCards(v.videoCards, polled.videoCards))
         changed();
     v.state = polled.state;
     v.supervisedSeconds = polled.supervisedSeconds;
     v.checksOn = polled.checksOn;
     v.budgetSpent = polled.budgetSpent;
+    v.dryRun = polled.dryRun;
     v.lastRestart = polled.lastRestart;
     v.videoCards = polled.videoCards;
     // A check turned off forgets its last figure: the next one read is the one shown.

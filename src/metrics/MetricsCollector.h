@@ -31,6 +31,7 @@ public:
         std::int64_t supervisedSeconds = 0;
         std::set<QString> checksOn;
         bool budgetSpent = false;
+        bool dryRun = false;
         std::optional<MetricsSnapshot::LastRestart> lastRestart;
         std::optional<MetricsSnapshot::VideoCards> videoCards;
     };

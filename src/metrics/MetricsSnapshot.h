@@ -51,6 +51,8 @@ struct MetricsSnapshot {
     std::map<QString, std::uint64_t> restartsHeldBack;
     std::map<QString, std::uint64_t> restartsDry;
     bool budgetSpent = false;
+    // No reset goes out: DryRun, --dry-run, or a brindlecove.ini it could not read.
+    bool dryRun = false;
     // By check and result ("done", "failed", "dry").
     std::map<std::pair<QString, QString>, std::uint64_t> minerRestarts;
 

@@ -159,6 +159,10 @@ QByteArray Render(const MetricsSnapshot& v) {
     out.Family("brindlecove_restart_budget_spent", "gauge",
                "1 while MaxRestartsPerDay holds restarts back, else 0.");
     out.Sample(v.budgetSpent ? 1 : 0);
+    out.Family("brindlecove_dry_run", "gauge",
+               "1 while no reset goes out (a dry run, asked or forced by a settings file that "
+               "cannot be read), else 0.");
+    out.Sample(v.dryRun ? 1 : 0);
     out.Family("brindlecove_miner_restarts_total", "counter",
                "Miner restarts, by the check that asked and how they went.");
     for (const auto& [key, count] : v.minerRestarts)

@@ -180,13 +180,14 @@ INSTANTIATE_TEST_SUITE_P(Runs, CollectorNumbers, ::testing::Values(
             p.state = 3;
             p.supervisedSeconds = 86461;
             p.budgetSpent = true;
+            p.dryRun = true;
             p.videoCards = MetricsSnapshot::VideoCards{5, 1};
             p.lastRestart = MetricsSnapshot::LastRestart{1799990000.5, QStringLiteral("card-lost"),
                                                          QStringLiteral("check")};
             return p;
         }()},
         {"brindlecove_supervision_state 3", "brindlecove_supervised_seconds 86461",
-         "brindlecove_restart_budget_spent 1", "brindlecove_video_cards 5",
+         "brindlecove_restart_budget_spent 1", "brindlecove_dry_run 1", "brindlecove_video_cards 5",
          "brindlecove_video_cards_lost 1", "brindlecove_last_restart_time_seconds 1799990000.5",
          "brindlecove_last_restart_info{asked=\"check\",reason=\"card-lost\"} 1"}, {}, true},
     // The seconds move every poll: not a change the file is written for at once.
