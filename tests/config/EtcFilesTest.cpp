@@ -35,8 +35,9 @@ TEST(ShippedConfigInf, StartUpReadsTheDefaultsWithoutAScheduleAndWritesNothing) 
     config.LoadConfig();
 
     for (const SettingKey& key : kSettingKeys)
-        if (key.id != SettingId::TimedRestartDays)
+        if (key.id != SettingId::TimedRestartDays) {
             EXPECT_EQ(controls.valueText(key.id).toStdString(), key.defaultText) << key.name;
+        }
     EXPECT_EQ(state.TimeoutUnits, 18);
     EXPECT_EQ(state.TimedRestartDays, 0);
     EXPECT_EQ(controls.textTimedRst(), QStringLiteral("0"));

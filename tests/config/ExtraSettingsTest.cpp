@@ -84,8 +84,10 @@ INSTANTIATE_TEST_SUITE_P(Rows, ExtraSettingsFileTest, ::testing::Values(
             With(ExtraSettingId::NoReport, 1, With(ExtraSettingId::DryRun, 1)),
             {"Cannot read DryRun in brindlecove.ini: it is set 2 times, on lines 1, 3, not all to "
              "one value; DRY RUN: no reset goes out"}},
-    IniCase{"SameKeyInAnotherSectionIsNoRepeat", "DryRun=false\n[Reset]\nDryRun=false\n", {},
-            {}},
+    IniCase{"SameKeyInAnotherSectionIsNoRepeat",
+            "MaxRestartsPerDay=2\n[Reset]\nMaxRestartsPerDay=3\n",
+            With(ExtraSettingId::MaxRestartsPerDay, 2),
+            {"brindlecove.ini: unknown key \"Reset/MaxRestartsPerDay\", ignored"}},
     IniCase{"CommentsAndBlankLinesAreNoKeys", "; mine\n# also\n\n[General]\nDryRun=no\n", {}, {}},
     IniCase{"Utf8ValueReportedAsWritten", "MaxRestartsPerDay=三\n", {},
             {"brindlecove.ini: MaxRestartsPerDay=三 is not a whole number from 0 to 1000; the "
