@@ -53,8 +53,10 @@ CommandLine ParseCommandLine(Face face, const QStringList& arguments) {
     const QCommandLineOption checkConfig(
         QStringLiteral("check-config"),
         QStringLiteral("Check the files named after the options (config.inf or brindlecove.ini, "
-                       "told by name or content), else the program's own; say how they are "
-                       "understood and exit 0 when all are sound, 1 otherwise."));
+                       "told by name or content), else the program's own (the service's: those "
+                       "of /etc/brindlecove when it holds them); say how they are understood, "
+                       "each finding also on standard error, and exit 0 when all are sound, 1 "
+                       "otherwise. Writes nothing."));
     const QCommandLineOption noWebView(
         QStringLiteral("no-webview"),
         QStringLiteral("No web view in the window (BRINDLECOVE_NO_WEBVIEW=1)."));

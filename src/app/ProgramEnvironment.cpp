@@ -50,15 +50,22 @@ Environment MakeEnvironment(Face face, const CommandLine& commandLine,
     env.configFile = files.configFile;
     env.runLogFile = files.runLogFile;
     env.home = QFileInfo(files.configFile).absolutePath();
-    if (commandLine.config) {
+    std::optional<QString> settingsFolder = commandLine.config;
+    const QDir service(program.serviceSettingsFolder);
+    if (!settingsFolder && commandLine.checkConfig && face == Face::Service &&
+        facts.homeOption.isEmpty() && !program.serviceSettingsFolder.isEmpty() &&
+        (service.exists(QStringLiteral("config.inf")) ||
+         service.exists(QString::fromLatin1(kExtraSettingsFileName))))
+        settingsFolder = program.serviceSettingsFolder;
+    if (settingsFolder) {
         // The settings are read from the administrator's folder; the state stays at home.
-        env.configFile = QDir(*commandLine.config).filePath(QStringLiteral("config.inf"));
+        env.configFile = QDir(*settingsFolder).filePath(QStringLiteral("config.inf"));
         env.configReadOnly = true;
         env.home = QFileInfo(files.runLogFile).absolutePath();
     }
-    // Only the XDG folders are made here; a home that was given must already exist, and a
-    // settings folder given is never written.
-    if (facts.homeOption.isEmpty()) {
+    // Only the XDG folders are made here, and not for a check; a home that was given must
+    // already exist, and a settings folder given is never written.
+    if (facts.homeOption.isEmpty() && !commandLine.checkConfig) {
         for (const QString& file :
              {env.configReadOnly ? QString() : files.configFile, files.runLogFile})
             if (!file.isEmpty())

@@ -14,10 +14,20 @@ struct ProgramFacts {
     QString folder;         // the executable's folder
     QString executablePath; // the executable
     QString computerName;   // the host name
+    // The folder the installed service reads its settings from (its unit's --config); empty:
+    // none. The service's --check-config without a file checks it when it holds them.
+    QString serviceSettingsFolder = {};
 };
 
+// The installed service's settings folder and user, as its unit names them.
+inline constexpr const char* kServiceSettingsFolder = "/etc/brindlecove";
+inline constexpr const char* kServiceUser = "brindlecove";
+
 // The environment of a run: each option beats its environment variable, and the files go where
-// ChooseFileLocations puts them. Creates the XDG folders when it chooses them.
+// ChooseFileLocations puts them. Creates the XDG folders when it chooses them, except for
+// --check-config, which writes nothing. The service's --check-config with neither a file, a home
+// nor --config checks the installed service's folder when it holds config.inf or
+// brindlecove.ini: what an administrator who runs it means.
 // The process's own variable, null when it is not set.
 QString EnvironmentVariable(const char* name);
 

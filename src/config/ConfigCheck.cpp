@@ -183,9 +183,11 @@ ConfigCheckResult CheckConfigFile(const QString& path, const platform::FileSync&
     bool exists = true;
     if (!files.Read(path, ConfigFile::kMaxFileBytes, platform::FilePart::Whole, &bytes, &error,
                     &exists))
-        return {path + QStringLiteral(": cannot be read: ") + error + u'\n', false};
+        return {path + QStringLiteral(": cannot be read: ") + error + u'\n', false,
+                {QStringLiteral("cannot be read: ") + error}};
     if (!exists)
-        return {path + QStringLiteral(": not found; start-up would write the defaults\n"), false};
+        return {path + QStringLiteral(": not found; start-up would write the defaults\n"), false,
+                {QStringLiteral("not found; start-up would write the defaults")}};
     return CheckConfigBytes(path, bytes);
 }
 
@@ -204,10 +206,10 @@ ConfigCheckResult CheckConfigBytes(const QString& path, const QByteArray& bytes)
     findings.removeDuplicates();
     if (findings.isEmpty()) {
         report += QStringLiteral("Sound: start-up would change or ignore nothing.\n");
-        return {report, true};
+        return {report, true, {}};
     }
     report += QStringLiteral("Not sound:\n");
     for (const QString& finding : findings)
         report += QStringLiteral("  ") + finding + u'\n';
-    return {report, false};
+    return {report, false, findings};
 }

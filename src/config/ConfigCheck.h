@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 // What the program makes of a config.inf, for a person at a terminal (the --check-config option).
 struct ConfigCheckResult {
@@ -11,6 +12,8 @@ struct ConfigCheckResult {
     QString report;
     // True when start-up would change or ignore nothing in the file.
     bool sound = false;
+    // The findings alone, one per line of the report's end (or why the file was not read).
+    QStringList findings;
 };
 
 // Reads the file and judges it by the rules start-up uses, and its values as an administrator

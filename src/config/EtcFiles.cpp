@@ -75,7 +75,9 @@ QString ShippedSettingsIni(std::span<const SettingRow> rows) {
                        "brindlecove-settings(5). Each is also an option of brindlecoved, which "
                        "beats this file. A switch is true/false, yes/no, on/off or 1/0. Remove "
                        "the \";\" in front of a key to set it; a key left commented out keeps "
-                       "its default.")) +
+                       "its default. The service reads this file as the user brindlecove: to "
+                       "keep MinerToken from others, make it root:brindlecove 0640, never "
+                       "readable by root alone (a file the service cannot read is a dry run).")) +
                    QStringLiteral("[General]\n");
     for (const SettingRow& row : rows) {
         QString about = FirstUpper(QString::fromUtf8(row.meaning)) + QStringLiteral(". ") +

@@ -68,23 +68,24 @@ SettingsFileCheck CheckSettingsFile(const QString& path, std::span<const Setting
     bool exists = true;
     if (!files.Read(path, ConfigFile::kMaxFileBytes, platform::FilePart::Whole, &bytes, &error,
                     &exists))
-        return {path + QStringLiteral(": cannot be read: ") + error + u'\n', false};
+        return {path + QStringLiteral(": cannot be read: ") + error + u'\n', false,
+                {QStringLiteral("cannot be read: ") + error}};
     if (!exists)
-        return {path + QStringLiteral(": not found\n"), false};
+        return {path + QStringLiteral(": not found\n"), false, {QStringLiteral("not found")}};
     switch (KindOfSettingsFile(path, bytes, iniRows)) {
     case SettingsFileKind::ConfigInf: {
         const ConfigCheckResult result = CheckConfigBytes(path, bytes);
-        return {QStringLiteral("config.inf: ") + result.report, result.sound};
+        return {QStringLiteral("config.inf: ") + result.report, result.sound, result.findings};
     }
     case SettingsFileKind::BrindlecoveIni: {
         const SettingsLoad load = LoadSettingsFile(path, iniRows);
         return {QStringLiteral("brindlecove.ini: ") + SettingsReport(path, iniRows, load),
-                load.problems.isEmpty()};
+                load.problems.isEmpty(), load.problems};
     }
     case SettingsFileKind::Unknown:
         break;
     }
-    return {path + QStringLiteral(": cannot tell config.inf from brindlecove.ini: it names no "
-                                  "key of either; name it config.inf or brindlecove.ini\n"),
-            false};
+    const QString unknown = QStringLiteral("cannot tell config.inf from brindlecove.ini: it names no "
+                                           "key of either; name it config.inf or brindlecove.ini");
+    return {path + QStringLiteral(": ") + unknown + u'\n', false, {unknown}};
 }

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <span>
 
@@ -19,6 +20,7 @@ SettingsFileKind KindOfSettingsFile(const QString& path, const QByteArray& bytes
 struct SettingsFileCheck {
     QString report; // what the file is taken for, how it is understood, then every finding
     bool sound = false;
+    QStringList findings; // the findings alone, or why the file was not checked
 };
 
 // Checks one file at any path as its kind, with nothing beside it and no option on top. A file

@@ -14,6 +14,7 @@
 #include "platform/linux/FlockInstanceLock.h"
 #include "platform/linux/HangupSignal.h"
 #include "platform/linux/LinuxFileSync.h"
+#include "platform/linux/PosixUserAccess.h"
 #include "platform/linux/StandardDescriptors.h"
 #include "platform/linux/SystemdServiceManager.h"
 #include "platform/linux/TerminationSignal.h"
@@ -66,20 +67,26 @@ int main(int argc, char** argv) {
         WriteStderr(commandLine.error.toUtf8());
         return commandLine.exitCode;
     }
+    // The files of the installed service are judged as its own user would read them.
+    const platform::PosixUserAccess userAccess;
+    const ServiceReader serviceReader{QString::fromLatin1(kServiceUser),
+                                      QString::fromLatin1(kServiceSettingsFolder), &userAccess};
     // Files named to be checked need no folder of the program's, nor any made for it.
     if (commandLine.checkConfig && !commandLine.checkFiles.isEmpty()) {
         QTextStream out(stdout);
+        QTextStream err(stderr);
         return CheckConfigFiles(commandLine.checkFiles, RowsOf(SettingFile::BrindlecoveIni),
-                                platform::LinuxFileSync(), out);
+                                platform::LinuxFileSync(), out, err, serviceReader);
     }
     // The only place that reads the environment.
-    const Environment env =
-        MakeEnvironment(Face::Service, commandLine, EnvironmentVariable,
-                        {QCoreApplication::applicationDirPath(),
-                         QCoreApplication::applicationFilePath(), QSysInfo::machineHostName()});
+    const Environment env = MakeEnvironment(
+        Face::Service, commandLine, EnvironmentVariable,
+        {QCoreApplication::applicationDirPath(), QCoreApplication::applicationFilePath(),
+         QSysInfo::machineHostName(), QString::fromLatin1(kServiceSettingsFolder)});
     if (commandLine.checkConfig) {
         QTextStream out(stdout);
-        return CheckConfigCommand(env, platform::LinuxFileSync(), out);
+        QTextStream err(stderr);
+        return CheckConfigCommand(env, platform::LinuxFileSync(), out, err, serviceReader);
     }
     if (commandLine.history) {
         QTextStream out(stdout);

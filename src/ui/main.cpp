@@ -91,10 +91,12 @@ int main(int argc, char** argv) {
     if (commandLine.checkConfig) {
         QCoreApplication qtApp(argc, argv);
         QTextStream out(stdout);
+        QTextStream err(stderr);
         if (!commandLine.checkFiles.isEmpty())
             return CheckConfigFiles(commandLine.checkFiles, RowsOf(SettingFile::BrindlecoveIni),
-                                    platform::LinuxFileSync(), out);
-        return CheckConfigCommand(ReadEnvironment(commandLine), platform::LinuxFileSync(), out);
+                                    platform::LinuxFileSync(), out, err);
+        return CheckConfigCommand(ReadEnvironment(commandLine), platform::LinuxFileSync(), out,
+                                  err);
     }
     if (commandLine.history) {
         QCoreApplication qtApp(argc, argv);

@@ -1,4 +1,5 @@
 #include "app/CheckConfigCommand.h"
+#include "platform/linux/PosixUserAccess.h"
 #include "support/ConfigExamples.h"
 #include "support/LinuxFiles.h"
 #include "support/TempHome.h"
@@ -29,8 +30,10 @@ TEST_P(CheckConfigExtra, ReportsTheRestartSettings) {
     env.home = home.path();
     env.extraOptions = row.options;
     QString text;
+    QString said;
     QTextStream out(&text);
-    EXPECT_EQ(CheckConfigCommand(env, LinuxFiles(), out), row.exitCode) << text.toStdString();
+    QTextStream err(&said);
+    EXPECT_EQ(CheckConfigCommand(env, LinuxFiles(), out, err), row.exitCode) << text.toStdString();
     out.flush();
     EXPECT_TRUE(text.contains(home.file(QStringLiteral("brindlecove.ini"))));
     for (const char* said : row.says)
@@ -75,8 +78,10 @@ TEST(CheckConfigText, SaysTheTextSettingAndWhereItCameFrom) {
     home.write(QStringLiteral("brindlecove.ini"), "ProcessName=xmrig\nRetries=12\n");
     const auto run = [&home](const SettingOptions& options, QString* text) {
         QTextStream out(text);
+        QString said;
+        QTextStream err(&said);
         const int code = CheckConfigCommand(home.file(QStringLiteral("config.inf")),
-                                            kTestSettingRows, options, LinuxFiles(), out);
+                                            kTestSettingRows, options, LinuxFiles(), out, err);
         out.flush();
         return code;
     };
@@ -131,14 +136,28 @@ TEST_P(CheckConfigFile, SaysWhatItFindsAndExitsOneUnlessSound) {
     if (row.bytes)
         folder.write(QString::fromLatin1(row.fileName), *row.bytes);
     QString text;
+    QString errors;
     QTextStream out(&text);
-    EXPECT_EQ(CheckConfigFiles({path}, RowsOf(SettingFile::BrindlecoveIni), LinuxFiles(), out),
+    QTextStream err(&errors);
+    EXPECT_EQ(CheckConfigFiles({path}, RowsOf(SettingFile::BrindlecoveIni), LinuxFiles(), out, err),
               row.exitCode)
         << text.toStdString();
     out.flush();
+    err.flush();
     EXPECT_TRUE(text.contains(path)) << text.toStdString();
     for (const char* said : row.says)
         EXPECT_TRUE(text.contains(QString::fromUtf8(said))) << said << "\n" << text.toStdString();
+    // A validating tool shows standard error: every finding there, after the file's path.
+    EXPECT_EQ(errors.isEmpty(), row.exitCode == 0) << errors.toStdString();
+    for (const QString& line : errors.split(u'\n', Qt::SkipEmptyParts))
+        EXPECT_TRUE(line.startsWith(path + QStringLiteral(": "))) << line.toStdString();
+    if (row.exitCode != 0) {
+        for (const char* said : row.says) {
+            if (text.contains(QStringLiteral("  ") + QString::fromUtf8(said))) {
+                EXPECT_TRUE(errors.contains(QString::fromUtf8(said))) << said;
+            }
+        }
+    }
     EXPECT_EQ(folder.read(QString::fromLatin1(row.fileName)), row.bytes.value_or(QByteArray()))
         << "a check writes nothing";
 }
@@ -188,6 +207,11 @@ INSTANTIATE_TEST_SUITE_P(, CheckConfigFile, ::testing::Values(
                  {"DryRun=true (from the file)"}},
     FileCheckRow{"IniLanguageOutsideTheTwo", "brindlecove.ini", "Language=fr\n", 1,
                  {"Language=fr is not en or zh"}},
+    FileCheckRow{"IniKeySetTwice", ".tmpd5", "DryRun=false\nReport=true\nDryRun=false\n", 1,
+                 {"DryRun is set 2 times, on lines 1, 3: the last one, false, is used"}},
+    FileCheckRow{"IniDryRunSetTwiceToTwoValues", "brindlecove.ini",
+                 "DryRun=true\nDryRun=false\n", 1,
+                 {"DryRun=true (cannot be read): DRY RUN", "set 2 times, on lines 1, 2"}},
     FileCheckRow{"EmptyUnderATempName", ".tmpe3", "", 1,
                  {"cannot tell config.inf from brindlecove.ini"}},
     FileCheckRow{"Missing", "config.inf", std::nullopt, 1, {"not found"}}),
@@ -199,13 +223,16 @@ TEST(CheckConfigFiles, OneUnsoundFileOfSeveralIsExitOne) {
     folder.write(QStringLiteral("config.inf"), kFirstStartConfig);
     folder.write(QStringLiteral("brindlecove.ini"), "Report=maybe\n");
     QString text;
+    QString said;
     QTextStream out(&text);
+    QTextStream err(&said);
     const QStringList both{folder.file(QStringLiteral("config.inf")),
                            folder.file(QStringLiteral("brindlecove.ini"))};
-    EXPECT_EQ(CheckConfigFiles(both, RowsOf(SettingFile::BrindlecoveIni), LinuxFiles(), out), 1);
-    EXPECT_EQ(
-        CheckConfigFiles(both.mid(0, 1), RowsOf(SettingFile::BrindlecoveIni), LinuxFiles(), out),
-        0);
+    EXPECT_EQ(CheckConfigFiles(both, RowsOf(SettingFile::BrindlecoveIni), LinuxFiles(), out, err),
+              1);
+    EXPECT_EQ(CheckConfigFiles(both.mid(0, 1), RowsOf(SettingFile::BrindlecoveIni), LinuxFiles(),
+                               out, err),
+              0);
     out.flush();
     EXPECT_TRUE(text.contains(QStringLiteral("Report=maybe"))) << text.toStdString();
 }
@@ -225,8 +252,10 @@ TEST(CheckConfigText, SaysTheMinersTokenIsSetButNeverShowsIt) {
         if (byOption)
             env.extraOptions = {{ExtraSettingId::MinerToken, QStringLiteral("tok-cli-8e1f")}};
         QString text;
+        QString said;
         QTextStream out(&text);
-        EXPECT_EQ(CheckConfigCommand(env, LinuxFiles(), out), 0) << text.toStdString();
+        QTextStream err(&said);
+        EXPECT_EQ(CheckConfigCommand(env, LinuxFiles(), out, err), 0) << text.toStdString();
         out.flush();
         EXPECT_TRUE(text.contains(QStringLiteral("MinerUrl=\"http://127.0.0.1:4067/summary\" (from "
                                                  "the file): the miner's answer is fetched every "
@@ -240,3 +269,80 @@ TEST(CheckConfigText, SaysTheMinersTokenIsSetButNeverShowsIt) {
         EXPECT_FALSE(text.contains(QStringLiteral("tok-"))) << text.toStdString();
     }
 }
+
+namespace {
+
+struct ServiceReadRow {
+    const char* name;
+    const char* user;
+    QFile::Permissions file;
+    QFile::Permissions folder;
+    bool inServiceFolder;
+    int exitCode;
+    const char* says; // nullptr: nothing about the service's user
+};
+
+void PrintTo(const ServiceReadRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
+constexpr QFile::Permissions kOwnerOnly = QFile::ReadOwner | QFile::WriteOwner;
+constexpr QFile::Permissions kAllRead = kOwnerOnly | QFile::ReadGroup | QFile::ReadOther;
+constexpr QFile::Permissions kFolderOpen =
+    kAllRead | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther;
+constexpr QFile::Permissions kFolderClosed = kOwnerOnly | QFile::ExeOwner;
+
+class CheckConfigServiceReader : public ::testing::TestWithParam<ServiceReadRow> {};
+
+// Run as root, the check reads a file the service's own user may not: in the service's folder
+// that is a finding (the service would run as a dry run), with the owner and mode that let it.
+// "nobody" stands in for the service's user: it exists everywhere and owns nothing here.
+TEST_P(CheckConfigServiceReader, SaysWhatTheServicesUserCannotRead) {
+    const ServiceReadRow& row = GetParam();
+    TempHome folder;
+    const QString path = folder.file(QStringLiteral("brindlecove.ini"));
+    folder.write(QStringLiteral("brindlecove.ini"), "DryRun=false\n");
+    ASSERT_TRUE(QFile::setPermissions(path, row.file));
+    ASSERT_TRUE(QFile::setPermissions(folder.path(), row.folder));
+    const platform::PosixUserAccess access;
+    const ServiceReader service{QString::fromLatin1(row.user),
+                                row.inServiceFolder ? folder.path() : QStringLiteral("/etc/none"),
+                                &access};
+    QString text;
+    QString errors;
+    QTextStream out(&text);
+    QTextStream err(&errors);
+    EXPECT_EQ(CheckConfigFiles({path}, RowsOf(SettingFile::BrindlecoveIni), LinuxFiles(), out, err,
+                               service),
+              row.exitCode)
+        << text.toStdString();
+    QFile::setPermissions(folder.path(), kFolderOpen | QFile::WriteOwner);
+    if (row.says) {
+        EXPECT_TRUE(text.contains(QString::fromUtf8(row.says))) << text.toStdString();
+        EXPECT_TRUE(errors.contains(QString::fromUtf8(row.says))) << errors.toStdString();
+        EXPECT_TRUE(errors.contains(QStringLiteral("sudo chown root:nobody ") + path +
+                                    QStringLiteral(" && sudo chmod 0640 ") + path))
+            << errors.toStdString();
+    } else {
+        EXPECT_FALSE(text.contains(QStringLiteral("cannot read this file"))) << text.toStdString();
+        EXPECT_TRUE(errors.isEmpty()) << errors.toStdString();
+    }
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(, CheckConfigServiceReader, ::testing::Values(
+    ServiceReadRow{"RootOnlyFile", "nobody", kOwnerOnly, kFolderOpen, true, 1,
+                   "the service's user nobody cannot read this file (mode 0600"},
+    ServiceReadRow{"ClosedFolder", "nobody", kAllRead, kFolderClosed, true, 1,
+                   "does not let it in), so the service runs as a dry run"},
+    ServiceReadRow{"ReadableFile", "nobody", kAllRead, kFolderOpen, true, 0, nullptr},
+    // The service is not installed here: nobody to judge for.
+    ServiceReadRow{"NoSuchUser", "brindlecove-not-here", kOwnerOnly, kFolderOpen, true, 0,
+                   nullptr},
+    // A validating tool's copy gets its owner and mode once it is found sound.
+    ServiceReadRow{"FileOutsideTheServicesFolder", "nobody", kOwnerOnly, kFolderOpen, false, 0,
+                   nullptr}),
+    [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
+
+} // namespace

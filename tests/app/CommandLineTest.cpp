@@ -2,6 +2,8 @@
 #include "app/ProgramEnvironment.h"
 #include "support/TempHome.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMap>
 
@@ -125,6 +127,47 @@ INSTANTIATE_TEST_SUITE_P(
         WrongCase{"OffBusIsASwitch", Face::Service, {"--card-off-bus-is-lost", "maybe"}, "'maybe'"},
         WrongCase{"OffBusNeedsItsValue", Face::Window, {"--card-off-bus-is-lost"}, "card-off-bus"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// An administrator runs the service's --check-config without a file: it checks the files the
+// installed service reads, and makes no folder in the caller's home; the window checks its own.
+TEST(ProgramEnvironment, ServiceCheckConfigChecksTheInstalledFilesAndMakesNothing) {
+    TempHome user;
+    TempHome etc;
+    etc.write(QStringLiteral("brindlecove.ini"), "DryRun=false\n");
+    const VariableLookup lookup = [&user](const char* name) {
+        return qstrcmp(name, "HOME") == 0 ? user.path() : QString();
+    };
+    const ProgramFacts facts{QStringLiteral("/usr/bin"), QStringLiteral("/usr/bin/brindlecoved"),
+                             QStringLiteral("rig7"), etc.path()};
+    const auto made = [&user] {
+        return QDir(user.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    };
+    const QString own = user.file(QStringLiteral(".config/brindlecove/config.inf"));
+
+    const Environment service =
+        MakeEnvironment(Face::Service, Parse(Face::Service, {"--check-config"}), lookup, facts);
+    EXPECT_EQ(service.configFile, etc.file(QStringLiteral("config.inf")));
+    EXPECT_TRUE(service.configReadOnly);
+    EXPECT_EQ(MakeEnvironment(Face::Window, Parse(Face::Window, {"--check-config"}), lookup, facts)
+                  .configFile,
+              own);
+    EXPECT_EQ(MakeEnvironment(Face::Service,
+                              Parse(Face::Service, {"--check-config", "--home", user.path()}),
+                              lookup, facts)
+                  .configFile,
+              user.file(QStringLiteral("config.inf")))
+        << "a home given is the one checked";
+    QFile::remove(etc.file(QStringLiteral("brindlecove.ini")));
+    EXPECT_EQ(
+        MakeEnvironment(Face::Service, Parse(Face::Service, {"--check-config"}), lookup, facts)
+            .configFile,
+        own)
+        << "no installed files: its own";
+    EXPECT_EQ(made(), QStringList{});
+    // A run does make them.
+    MakeEnvironment(Face::Service, Parse(Face::Service, {}), lookup, facts);
+    EXPECT_FALSE(made().isEmpty());
+}
 
 // Each option beats its variable; a variable alone still counts.
 TEST(ProgramEnvironment, OptionBeatsItsVariable) {

@@ -239,6 +239,14 @@ TEST_P(ServiceValidate, ChecksACopyUnderAnyName) {
     ASSERT_TRUE(check.waitForFinished(20000));
     const QByteArray said = check.readAllStandardOutput();
     EXPECT_EQ(check.exitCode(), row.exitCode) << said.toStdString();
+    // Ansible shows standard error when the check fails: the findings, after the file's path.
+    const QString errors = QString::fromUtf8(check.readAllStandardError());
+    if (row.exitCode == 0) {
+        EXPECT_TRUE(errors.isEmpty()) << errors.toStdString();
+    } else {
+        EXPECT_TRUE(errors.startsWith(temp.file(QStringLiteral(".ansible_tmpq3x9")) + u':'))
+            << errors.toStdString();
+    }
     EXPECT_TRUE(QDir(user.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
         << "a check makes no folder";
 }

@@ -148,4 +148,26 @@ TEST_F(ClientMetrics, ProblemsSaidOnceInTheRunLog) {
     EXPECT_EQ(app->parts().metrics->listener(), nullptr);
 }
 
+// A reload of a file that sets DryRun twice to two values: a dry run from then on, which the
+// metrics show, and the run log says once.
+TEST_F(ClientMetrics, DryRunOfAnUnclearReloadShows) {
+    const QString listen = QStringLiteral("MetricsListen=127.0.0.1:") + QString::number(port);
+    home.write(QStringLiteral("brindlecove.ini"), ("DryRun=false\n" + listen + u'\n').toUtf8());
+    Make();
+    StartLinked();
+    app->MetricsSecond();
+    EXPECT_TRUE(Scrape(port).contains("\nbrindlecove_dry_run 0\n"));
+    home.write(QStringLiteral("brindlecove.ini"),
+               ("DryRun=true\n" + listen + QStringLiteral("\nDryRun=false\n")).toUtf8());
+    app->ReloadSettings();
+    app->MetricsSecond();
+    const QByteArray served = Scrape(port);
+    EXPECT_TRUE(served.contains("\nbrindlecove_dry_run 1\n")) << served.toStdString();
+    ASSERT_TRUE(app->io().Drain(std::chrono::steady_clock::now() + 10s));
+    EXPECT_EQ(runLog().count(QStringLiteral("Cannot read DryRun in brindlecove.ini: it is set 2 "
+                                            "times, on lines 1, 3")),
+              1)
+        << runLog().toStdString();
+}
+
 } // namespace

@@ -262,7 +262,7 @@ TEST_F(RestartSafetyWiring, DryRunSaysAndRecordsTheResetSendsNoneAndFeedsOn) {
     }
 }
 
-// A reload (SIGHUP) takes "yes" for a switch, and keeps the dry run it cannot read.
+// A reload (SIGHUP) takes "yes" for a switch, and a DryRun it cannot read is a dry run.
 TEST_F(RestartSafetyWiring, ADryRunSwitchedOnByAReloadSendsNoResetAndStaysOnWhenUnreadable) {
     Make();
     StartLinked();
@@ -274,7 +274,7 @@ TEST_F(RestartSafetyWiring, ADryRunSwitchedOnByAReloadSendsNoResetAndStaysOnWhen
     app->ReloadSettings();
     EXPECT_TRUE(log().contains(QStringLiteral(
         "Cannot read DryRun=maybe in brindlecove.ini: a switch is true/false, yes/no, on/off or "
-        "1/0; the running value true is kept")))
+        "1/0; DRY RUN: no reset goes out")))
         << log().toStdString();
 
     click("Command1");
