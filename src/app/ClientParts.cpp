@@ -47,7 +47,7 @@ CheckParts BuildChecks(MonitorState& state, RunLog& log, ClientServices& service
     checks.hostCheck =
         checks.list->Add(std::make_unique<HostCheck>(state, log, *services.resolver));
     checks.processCheck = checks.list->Add(std::make_unique<MinerProcessCheck>(
-        state, log, std::move(wiring.minerProcess), services.procRoot));
+        state, log, std::move(wiring.minerProcess), *services.files, services.procRoot));
     checks.hashrateCheck = checks.list->Add(
         std::make_unique<HashrateCheck>(state, log, std::move(wiring.hashrateSettings)));
     // The miner's two checks ask the remedy first; it passes their restart on to the PC's route.

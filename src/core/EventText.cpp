@@ -137,6 +137,11 @@ QString Fill(std::uint8_t language, const Note& note) {
                   "cannot be told; it passes: ")
                    .arg(arg(1)) +
                arg(0);
+    case LineId::PidFileNotAFile:
+        return tr("PidFile %1: %2; 这是设置错误而不是矿机故障, 在它成为普通文件之前不按它检查进程",
+                  "PidFile %1: %2; a mistake in the settings, not a failure of the miner: the "
+                  "process is not checked by it until it names a regular file")
+            .arg(arg(0), arg(1));
     case LineId::DisplaySilent:
         return tr("X 显示服务器没有响应, 无法判断程序是否停止响应: ",
                   "The X display does not answer, whether the application hangs cannot be "
@@ -226,6 +231,7 @@ Severity NoteSeverity(LineId id) {
     case LineId::AppHangUnjudged:
     case LineId::AppProcessHidden:
     case LineId::ProcessesHidden:
+    case LineId::PidFileNotAFile:
     case LineId::CardsUncounted:
     case LineId::CardsUnlisted:
     case LineId::MetricsNotServed:

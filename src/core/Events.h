@@ -169,6 +169,7 @@ enum class LineId {
     AppHangUnjudged,  // application name
     AppProcessHidden, // process id, application name
     ProcessesHidden,  // process name, /proc root
+    PidFileNotAFile,  // the path, what it is instead
     DisplaySilent,    // application name
     CardsUncounted,   // error
     CardsUnlisted,    // error
