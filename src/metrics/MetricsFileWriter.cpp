@@ -1,6 +1,6 @@
 #include "metrics/MetricsFileWriter.h"
 
-#include <QSaveFile>
+#include "platform/linux/LinuxFileSync.h"
 
 #include <atomic>
 #include <mutex>
@@ -12,18 +12,23 @@ struct MetricsFileWriter::Shared {
 };
 
 bool WriteMetricsFile(const QString& path, const QByteArray& text, QString* error) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        *error = file.errorString();
+    // Every write, the close and the sync are checked before the rename: a full disk keeps the
+    // last file whole instead of an empty one taking its place. A name that is no regular file
+    // (a FIFO, a device, a folder) is refused, never waited on nor replaced.
+    const platform::LinuxFileSync files;
+    QString target;
+    if (!files.ReplaceTarget(path, &target, error))
+        return false;
+    QString fresh;
+    bool inPlace = false;
+    if (!files.WriteBeside(target, text, &fresh, &inPlace, error)) {
+        // Written in place node_exporter could read half of it: the folder must take new files.
+        if (inPlace)
+            *error = QStringLiteral("the folder takes no new file (permission denied)");
         return false;
     }
-    if (file.write(text) != text.size()) {
-        *error = file.errorString();
-        file.cancelWriting();
-        return false;
-    }
-    if (!file.commit()) {
-        *error = file.errorString();
+    if (!files.SyncFile(fresh, error) || !files.Rename(fresh, target, error)) {
+        files.Remove(fresh);
         return false;
     }
     return true;
