@@ -118,6 +118,11 @@ QString Fill(std::uint8_t language, const Note& note) {
         return tr("标准错误输出跟不上: %1 行被丢弃",
                   "Standard error did not keep up: %1 lines were dropped")
             .arg(arg(0));
+    case LineId::ProgramStood:
+        return tr("程序有 %1 秒没有运行 (被暂停, 或所在机器被冻结), 其间看门狗没有被喂",
+                  "The program did not run for %1 s (it was stopped, or its machine was frozen); "
+                  "the board was not fed meanwhile")
+            .arg(arg(0));
     case LineId::WindowListUnread:
         return tr("无法读取窗口列表: ", "Cannot read the window list: ") + arg(0);
     case LineId::AppHangUnjudged:
@@ -206,6 +211,7 @@ Severity NoteSeverity(LineId id) {
     case LineId::NotYetOnDisk:
     case LineId::WritesDropped:
     case LineId::StderrDropped:
+    case LineId::ProgramStood:
     case LineId::DisplaySilent:
     case LineId::StopLeavesBoardCounting:
     case LineId::SerialPortHeld:

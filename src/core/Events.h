@@ -165,6 +165,7 @@ enum class LineId {
     NotYetOnDisk,     // what the writes' thread had not finished
     WritesDropped,    // how many
     StderrDropped,    // how many lines
+    ProgramStood,     // seconds
     WindowListUnread, // error
     AppHangUnjudged,  // application name
     AppProcessHidden, // process id, application name
