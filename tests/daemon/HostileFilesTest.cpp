@@ -132,8 +132,13 @@ TEST(PidFileFifo, TheBoardIsFedPastSecond55AndTheMistakeIsSaidOnce) {
                                            QStringLiteral("--pid-file"), fifo}))
         << run.process.errorString().toStdString();
     ASSERT_TRUE(run.link()) << run.home.read(QStringLiteral("RunLog.txt")).toStdString();
-    // Past second 55, whenever the run's minute began.
-    constexpr int kWindowMs = 62000;
+    // Second 55 comes within a minute, whenever the run's minute began; then a while of the feed.
+    const QByteArray said = "PidFile " + fifo.toUtf8() + ": not a regular file but a FIFO";
+    EXPECT_TRUE(
+        WaitUntil([&] { return run.home.read(QStringLiteral("RunLog.txt")).contains(said); },
+                  std::chrono::seconds(70)))
+        << run.home.read(QStringLiteral("RunLog.txt")).toStdString();
+    constexpr int kWindowMs = 12000;
     const std::vector<qint64> arrived = run.board.arrivalTimes(kWindowMs);
     qint64 longest = arrived.empty() ? kWindowMs : arrived.front();
     for (std::size_t i = 1; i < arrived.size(); ++i)
@@ -145,8 +150,7 @@ TEST(PidFileFifo, TheBoardIsFedPastSecond55AndTheMistakeIsSaidOnce) {
     ASSERT_TRUE(run.stop()) << "SIGTERM did not end it";
     EXPECT_EQ(run.process.exitCode(), 0);
     EXPECT_TRUE(QFileInfo(fifo).exists() && !QFileInfo(fifo).isFile()) << "the FIFO was replaced";
-    EXPECT_EQ(run.errors.count("PidFile " + fifo.toUtf8() + ": not a regular file but a FIFO"), 1)
-        << run.errors.toStdString();
+    EXPECT_EQ(run.errors.count(said), 1) << run.errors.toStdString();
     EXPECT_FALSE(run.errors.contains(".exe is stopped")) << run.errors.toStdString();
 }
 
