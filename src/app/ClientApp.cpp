@@ -175,7 +175,7 @@ void ClientApp::buildParts() {
                               },
                           });
     // Before the start-up, whose previous run's line it keeps.
-    parts_.metrics = BuildMetrics(runLog_, env_.headless, VersionText(), clock_());
+    parts_.metrics = BuildMetrics(runLog_, env_.headless, VersionText(), clock_(), files_);
     parts_.web = BuildWeb(
         state_, env_.home, services_,
         [this](const QString& text, const QString& title) { presenter_.showMessage(title, text); },

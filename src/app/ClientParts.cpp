@@ -90,12 +90,13 @@ VendorPages& StartVendorPages(WebParts& web, MonitorState& state, const QString&
 }
 
 std::unique_ptr<MetricsOutputs> BuildMetrics(RunLog& log, bool service, const QString& version,
-                                             const QDateTime& start) {
+                                             const QDateTime& start,
+                                             std::shared_ptr<const platform::FileSync> files) {
     return std::make_unique<MetricsOutputs>(
         MetricsCollector::Identity{version,
                                    service ? QStringLiteral("service") : QStringLiteral("window"),
                                    static_cast<double>(start.toMSecsSinceEpoch()) / 1000.0},
-        log.events(), [&log](const event::Event& event) { log.Write(event); });
+        log.events(), [&log](const event::Event& event) { log.Write(event); }, std::move(files));
 }
 
 MetricsCollector::Polled PollMetrics(const MonitorState& state, ClientParts& parts,

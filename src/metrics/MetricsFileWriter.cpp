@@ -1,7 +1,5 @@
 #include "metrics/MetricsFileWriter.h"
 
-#include "platform/linux/LinuxFileSync.h"
-
 #include <atomic>
 #include <mutex>
 
@@ -11,11 +9,10 @@ struct MetricsFileWriter::Shared {
     std::optional<QString> result; // the last write's problem, empty when it went well
 };
 
-bool WriteMetricsFile(const QString& path, const QByteArray& text, QString* error) {
-    // Every write, the close and the sync are checked before the rename: a full disk keeps the
-    // last file whole instead of an empty one taking its place. A name that is no regular file
-    // (a FIFO, a device, a folder) is refused, never waited on nor replaced.
-    const platform::LinuxFileSync files;
+bool WriteMetricsFile(const platform::FileSync& files, const QString& path, const QByteArray& text,
+                      QString* error) {
+    // The steps of a replace without its folder sync: node_exporter needs the file whole, not
+    // the rename on the disk.
     QString target;
     if (!files.ReplaceTarget(path, &target, error))
         return false;
@@ -34,24 +31,26 @@ bool WriteMetricsFile(const QString& path, const QByteArray& text, QString* erro
     return true;
 }
 
-MetricsFileWriter::MetricsFileWriter(QString path, Say say)
-    : path_(std::move(path)), say_(std::move(say)), shared_(std::make_shared<Shared>()),
-      io_(std::make_unique<IoWorker>(1)) {}
+MetricsFileWriter::MetricsFileWriter(QString path, std::shared_ptr<const platform::FileSync> files,
+                                     Say say)
+    : path_(std::move(path)), files_(std::move(files)), say_(std::move(say)),
+      shared_(std::make_shared<Shared>()), io_(std::make_unique<IoWorker>(1)) {}
 
 MetricsFileWriter::~MetricsFileWriter() = default;
 
 bool MetricsFileWriter::WriteNow(const QByteArray& text) {
     if (shared_->busy.exchange(true))
         return false; // the disk is slow: this text is stale by the time it could go
-    lastTicket_ = io_->Post(QStringLiteral("metrics"), [shared = shared_, path = path_, text] {
-        QString error;
-        const bool written = WriteMetricsFile(path, text, &error);
-        {
-            const std::lock_guard guard(shared->lock);
-            shared->result = written ? QString() : error;
-        }
-        shared->busy.store(false);
-    });
+    lastTicket_ = io_->Post(QStringLiteral("metrics"),
+                            [shared = shared_, files = files_, path = path_, text] {
+                                QString error;
+                                const bool written = WriteMetricsFile(*files, path, text, &error);
+                                {
+                                    const std::lock_guard guard(shared->lock);
+                                    shared->result = written ? QString() : error;
+                                }
+                                shared->busy.store(false);
+                            });
     if (lastTicket_ == 0) {
         shared_->busy.store(false);
         return false;

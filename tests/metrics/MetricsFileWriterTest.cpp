@@ -1,5 +1,6 @@
 #include "metrics/MetricsFileWriter.h"
 #include "support/FullFolder.h"
+#include "support/LinuxFiles.h"
 #include "support/TempHome.h"
 
 #include <QDir>
@@ -28,7 +29,8 @@ struct MetricsFile : ::testing::Test {
     TempHome home;
     QString path = home.file(QStringLiteral("brindlecove.prom"));
     QStringList said;
-    MetricsFileWriter writer{path, [this](const QString& where, const QString& what) {
+    MetricsFileWriter writer{path, SharedLinuxFiles(),
+                             [this](const QString& where, const QString& what) {
                                  said << where + QStringLiteral(": ") + what;
                              }};
     int rendered = 0;
@@ -77,7 +79,7 @@ TEST_F(MetricsFile, OnChangeAndEveryFifteenSeconds) {
 // a write has gone through again, a new failure is said again.
 TEST_F(MetricsFile, FailureSaidOnceUntilAWriteSucceeds) {
     const QString folder = home.file(QStringLiteral("textfile"));
-    MetricsFileWriter inMissing(folder + QStringLiteral("/brindlecove.prom"),
+    MetricsFileWriter inMissing(folder + QStringLiteral("/brindlecove.prom"), SharedLinuxFiles(),
                                 [this](const QString& where, const QString& what) {
                                     said << where + QStringLiteral(": ") + what;
                                 });
@@ -107,9 +109,10 @@ TEST_F(MetricsFile, AFullDiskKeepsTheLastFileAndIsSaidOnce) {
     const QString folder = home.file(QStringLiteral("textfile"));
     FullFolder full(folder);
     const QString inFull = folder + QStringLiteral("/brindlecove.prom");
-    MetricsFileWriter writer(inFull, [this](const QString& where, const QString& what) {
-        said << where + QStringLiteral(": ") + what;
-    });
+    MetricsFileWriter writer(inFull, SharedLinuxFiles(),
+                             [this](const QString& where, const QString& what) {
+                                 said << where + QStringLiteral(": ") + what;
+                             });
     ASSERT_TRUE(writer.Tick(1, render, start));
     ASSERT_TRUE(writer.Wait(Soon()));
     const QByteArray written = text;
@@ -150,9 +153,10 @@ TEST_P(MetricsFileNotAFile, LeftAsItIsAndSaidOnce) {
     else
         ASSERT_TRUE(QDir().mkpath(path));
     QStringList said;
-    MetricsFileWriter writer(path, [&said](const QString& where, const QString& what) {
-        said << where + QStringLiteral(": ") + what;
-    });
+    MetricsFileWriter writer(path, SharedLinuxFiles(),
+                             [&said](const QString& where, const QString& what) {
+                                 said << where + QStringLiteral(": ") + what;
+                             });
     const Clock::time_point start = Clock::now();
     for (int second = 0; second < 3; ++second) {
         writer.Tick(
