@@ -19,6 +19,7 @@
 #include "metrics/MetricsCollector.h"
 #include "metrics/MetricsFileWriter.h"
 #include "metrics/MetricsText.h"
+#include "platform/linux/LinuxFileSync.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -177,7 +178,8 @@ int main(int argc, char** argv) {
         const long long before = ThreadCpuNanoseconds();
         for (int i = 0; i < writes; ++i) {
             QString error;
-            if (!WriteMetricsFile(path, metrics_text::Render(collector.Snapshot()), &error)) {
+            if (!WriteMetricsFile(platform::LinuxFileSync(), path,
+                                  metrics_text::Render(collector.Snapshot()), &error)) {
                 std::fprintf(stderr, "cannot write %s: %s\n", qPrintable(path), qPrintable(error));
                 return 1;
             }

@@ -86,8 +86,10 @@ void ClientApp::buildParts() {
                                   timer1_.stop();
                                   parts_.link.feed->Start();
                                   // Already running after a lost link: its second goes on.
-                                  if (!timer2_.isActive())
+                                  if (!timer2_.isActive()) {
+                                      lateSecond_.Forget();
                                       timer2_.start();
+                                  }
                                   // The metrics' second rides on Timer2's from now: one wakeup.
                                   metricsTimer_.stop();
                               },
@@ -173,7 +175,7 @@ void ClientApp::buildParts() {
                               },
                           });
     // Before the start-up, whose previous run's line it keeps.
-    parts_.metrics = BuildMetrics(runLog_, env_.headless, VersionText(), clock_());
+    parts_.metrics = BuildMetrics(runLog_, env_.headless, VersionText(), clock_(), files_);
     parts_.web = BuildWeb(
         state_, env_.home, services_,
         [this](const QString& text, const QString& title) { presenter_.showMessage(title, text); },
@@ -322,6 +324,11 @@ void ClientApp::FeedNow() {
 void ClientApp::SupervisionSecond() {
     // The core's loop has answered: the feed goes on for the gate from now.
     parts_.link.feed->Heartbeat();
+    // The timer's seconds only: a test that ticks by hand is not late.
+    if (timer2_.isActive())
+        if (const auto stood = lateSecond_.Tick(LateSecond::Clock::now()))
+            runLog_.Write(
+                event::Note{event::LineId::ProgramStood, {QString::number(stood->count() / 1000)}});
     parts_.link.search->TakeFeedByte();
     parts_.link.search->SayFeeds(); // the feed's thread's feeds, as events on this thread
     runLog_.Poll();                 // what the writes' thread met since

@@ -10,6 +10,7 @@
 #include "config/SettingsControls.h"
 #include "core/Events.h"
 #include "core/IoWorker.h"
+#include "core/LateSecond.h"
 #include "core/LogBox.h"
 #include "core/MonitorState.h"
 #include "core/RunLog.h"
@@ -136,4 +137,5 @@ private:
     ClientParts parts_;
     bool shutDown_ = false;
     SaidOnce windowsUnwatched_;
+    LateSecond lateSecond_; // Timer2's seconds, against the monotonic clock
 };

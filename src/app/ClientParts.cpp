@@ -47,7 +47,7 @@ CheckParts BuildChecks(MonitorState& state, RunLog& log, ClientServices& service
     checks.hostCheck =
         checks.list->Add(std::make_unique<HostCheck>(state, log, *services.resolver));
     checks.processCheck = checks.list->Add(std::make_unique<MinerProcessCheck>(
-        state, log, std::move(wiring.minerProcess), services.procRoot));
+        state, log, std::move(wiring.minerProcess), *services.files, services.procRoot));
     checks.hashrateCheck = checks.list->Add(
         std::make_unique<HashrateCheck>(state, log, std::move(wiring.hashrateSettings)));
     // The miner's two checks ask the remedy first; it passes their restart on to the PC's route.
@@ -90,12 +90,13 @@ VendorPages& StartVendorPages(WebParts& web, MonitorState& state, const QString&
 }
 
 std::unique_ptr<MetricsOutputs> BuildMetrics(RunLog& log, bool service, const QString& version,
-                                             const QDateTime& start) {
+                                             const QDateTime& start,
+                                             std::shared_ptr<const platform::FileSync> files) {
     return std::make_unique<MetricsOutputs>(
         MetricsCollector::Identity{version,
                                    service ? QStringLiteral("service") : QStringLiteral("window"),
                                    static_cast<double>(start.toMSecsSinceEpoch()) / 1000.0},
-        log.events(), [&log](const event::Event& event) { log.Write(event); });
+        log.events(), [&log](const event::Event& event) { log.Write(event); }, std::move(files));
 }
 
 MetricsCollector::Polled PollMetrics(const MonitorState& state, ClientParts& parts,

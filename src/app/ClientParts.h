@@ -101,7 +101,8 @@ WebParts BuildWeb(const MonitorState& state, const QString& programFolder, Clien
 
 // The metrics of this run; `service` names the face.
 std::unique_ptr<MetricsOutputs> BuildMetrics(RunLog& log, bool service, const QString& version,
-                                             const QDateTime& start);
+                                             const QDateTime& start,
+                                             std::shared_ptr<const platform::FileSync> files);
 
 // What only the running state can tell the metrics, read once a second.
 MetricsCollector::Polled PollMetrics(const MonitorState& state, ClientParts& parts,

@@ -14,6 +14,8 @@ namespace {
 
 // A process number is a few digits; anything longer is not a pid file.
 constexpr qint64 kPidFileLimit = 64;
+// What is read of a pid file: room for blanks around the number.
+constexpr qint64 kPidFileBytes = 4096;
 
 QByteArray ReadProcFile(const QString& procRoot, const QString& pid, const char* name) {
     QFile file(procRoot + QLatin1Char('/') + pid + QLatin1Char('/') + QLatin1String(name));
@@ -41,9 +43,9 @@ QString RunProblem(const MonitorState& state, platform::ProcessRun run) {
 } // namespace
 
 MinerProcessCheck::MinerProcessCheck(MonitorState& state, RunLog& log, Watched watched,
-                                     QString procRoot)
+                                     const platform::FileSync& files, QString procRoot)
     : Check([&log](const event::Event& event) { log.Write(event); }), state_(state),
-      watched_(std::move(watched)), procRoot_(std::move(procRoot)) {}
+      watched_(std::move(watched)), files_(files), procRoot_(std::move(procRoot)) {}
 
 std::optional<std::int32_t> MinerProcessCheck::ParsePidFile(const QByteArray& text) {
     const QByteArray digits = text.trimmed();
@@ -111,11 +113,17 @@ QString MinerProcessCheck::byName(const QString& name) const {
 }
 
 QString MinerProcessCheck::byPidFile(const QString& path) const {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return Tr(state_, "无法读取 ", "cannot read ") + path + QStringLiteral(": ") +
-               file.errorString();
-    const std::optional<std::int32_t> read = ParsePidFile(file.read(kPidFileLimit + 1));
+    // Never opened blocking: a FIFO whose writer never comes would hold the core, and the feed
+    // with it.
+    QByteArray text;
+    QString error;
+    bool exists = true;
+    if (!files_.Read(path, kPidFileBytes, platform::FilePart::Whole, &text, &error, &exists))
+        return Tr(state_, "无法读取 ", "cannot read ") + path + QStringLiteral(": ") + error;
+    if (!exists)
+        return Tr(state_, "无法读取 ", "cannot read ") + path +
+               Tr(state_, ": 文件不存在", ": no such file");
+    const std::optional<std::int32_t> read = ParsePidFile(text);
     if (!read)
         return path + Tr(state_, " 中没有进程号", " holds no process number");
     const std::int32_t pid = *read;
@@ -128,8 +136,23 @@ QString MinerProcessCheck::byPidFile(const QString& path) const {
     return problem.isEmpty() ? problem : QString::number(pid) + QLatin1Char(' ') + problem;
 }
 
+MinerProcessCheck::Target MinerProcessCheck::usable(Target target, bool byTestButton) {
+    if (target.pidFile.isEmpty())
+        return target;
+    const QString notRegular = files_.NotRegular(target.pidFile);
+    if (notRegular.isEmpty()) {
+        notAFile_.Forget(target.pidFile);
+        return target;
+    }
+    // Said again to the Test button, which asks.
+    if (notAFile_.First(target.pidFile) || byTestButton)
+        Say(event::Note{event::LineId::PidFileNotAFile, {target.pidFile, notRegular}});
+    target.pidFile.clear();
+    return target;
+}
+
 void MinerProcessCheck::run(bool byTestButton) {
-    const Target target = watched_ ? watched_() : Target{};
+    const Target target = usable(watched_ ? watched_() : Target{}, byTestButton);
     if (!target.watched())
         return;
     // The process in place of the window title: its name, or its pid file.

@@ -4,6 +4,7 @@
 #include "core/MonitorState.h"
 #include "core/RunLog.h"
 #include "core/SaidOnce.h"
+#include "platform/FileSync.h"
 
 #include <QString>
 
@@ -18,7 +19,9 @@
 // process in place of the title, its restart. It needs no display, so the service without one
 // keeps it. A process that exists but whose entry under the /proc root cannot be read (hidepid)
 // passes, as it does for the window check; so does a name not found under a /proc root that hides
-// other users' processes (no pid 1 in it), said once.
+// other users' processes (no pid 1 in it), said once. PidFile is read only when it is a regular
+// file, without waiting: a FIFO, a device or a folder there is a mistake in the settings, said
+// once and not held against the miner.
 class MinerProcessCheck final : public Check {
 public:
     struct Target {
@@ -33,7 +36,7 @@ public:
     static constexpr CheckSchedule kSchedule{60, 55};
 
     MinerProcessCheck(MonitorState& state, RunLog& log, Watched watched,
-                      QString procRoot = QStringLiteral("/proc"));
+                      const platform::FileSync& files, QString procRoot = QStringLiteral("/proc"));
 
     QString id() const override { return QStringLiteral("process"); }
     QStringList settings() const override {
@@ -59,12 +62,16 @@ public:
 private:
     QString byName(const QString& name) const;
     QString byPidFile(const QString& path) const;
+    // The target with a pid file that is no regular file left out, said the first time.
+    Target usable(Target target, bool byTestButton);
     void run(bool byTestButton);
 
     MonitorState& state_;
     Watched watched_;
+    const platform::FileSync& files_;
     QString procRoot_;
     bool failed_ = false; // the state says our failure, not the window check's
     bool held_ = false;
     mutable SaidOnce hidden_;
+    SaidOnce notAFile_; // by the pid file's path
 };

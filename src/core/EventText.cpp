@@ -118,6 +118,11 @@ QString Fill(std::uint8_t language, const Note& note) {
         return tr("标准错误输出跟不上: %1 行被丢弃",
                   "Standard error did not keep up: %1 lines were dropped")
             .arg(arg(0));
+    case LineId::ProgramStood:
+        return tr("程序有 %1 秒没有运行 (被暂停, 或所在机器被冻结), 其间看门狗没有被喂",
+                  "The program did not run for %1 s (it was stopped, or its machine was frozen); "
+                  "the board was not fed meanwhile")
+            .arg(arg(0));
     case LineId::WindowListUnread:
         return tr("无法读取窗口列表: ", "Cannot read the window list: ") + arg(0);
     case LineId::AppHangUnjudged:
@@ -137,6 +142,11 @@ QString Fill(std::uint8_t language, const Note& note) {
                   "cannot be told; it passes: ")
                    .arg(arg(1)) +
                arg(0);
+    case LineId::PidFileNotAFile:
+        return tr("PidFile %1: %2; 这是设置错误而不是矿机故障, 在它成为普通文件之前不按它检查进程",
+                  "PidFile %1: %2; a mistake in the settings, not a failure of the miner: the "
+                  "process is not checked by it until it names a regular file")
+            .arg(arg(0), arg(1));
     case LineId::DisplaySilent:
         return tr("X 显示服务器没有响应, 无法判断程序是否停止响应: ",
                   "The X display does not answer, whether the application hangs cannot be "
@@ -201,6 +211,7 @@ Severity NoteSeverity(LineId id) {
     case LineId::NotYetOnDisk:
     case LineId::WritesDropped:
     case LineId::StderrDropped:
+    case LineId::ProgramStood:
     case LineId::DisplaySilent:
     case LineId::StopLeavesBoardCounting:
     case LineId::SerialPortHeld:
@@ -226,6 +237,7 @@ Severity NoteSeverity(LineId id) {
     case LineId::AppHangUnjudged:
     case LineId::AppProcessHidden:
     case LineId::ProcessesHidden:
+    case LineId::PidFileNotAFile:
     case LineId::CardsUncounted:
     case LineId::CardsUnlisted:
     case LineId::MetricsNotServed:

@@ -165,10 +165,12 @@ enum class LineId {
     NotYetOnDisk,     // what the writes' thread had not finished
     WritesDropped,    // how many
     StderrDropped,    // how many lines
+    ProgramStood,     // seconds
     WindowListUnread, // error
     AppHangUnjudged,  // application name
     AppProcessHidden, // process id, application name
     ProcessesHidden,  // process name, /proc root
+    PidFileNotAFile,  // the path, what it is instead
     DisplaySilent,    // application name
     CardsUncounted,   // error
     CardsUnlisted,    // error

@@ -18,6 +18,7 @@
 #include "platform/linux/StandardDescriptors.h"
 #include "platform/linux/SystemdServiceManager.h"
 #include "platform/linux/TerminationSignal.h"
+#include "platform/linux/WriteSignals.h"
 
 #include <QCoreApplication>
 #include <QSysInfo>
@@ -53,6 +54,8 @@ void WriteJournal(const QByteArray& bytes) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // First: a reader of standard error that goes must not end the run between two feeds.
+    platform::IgnoreWriteSignals();
     // Before anything is opened: a closed 0, 1 or 2 would be taken by the first file or pipe.
     if (!platform::OpenStandardDescriptors())
         return 1;

@@ -1,7 +1,5 @@
 #include "metrics/MetricsFileWriter.h"
 
-#include <QSaveFile>
-
 #include <atomic>
 #include <mutex>
 
@@ -11,42 +9,48 @@ struct MetricsFileWriter::Shared {
     std::optional<QString> result; // the last write's problem, empty when it went well
 };
 
-bool WriteMetricsFile(const QString& path, const QByteArray& text, QString* error) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        *error = file.errorString();
+bool WriteMetricsFile(const platform::FileSync& files, const QString& path, const QByteArray& text,
+                      QString* error) {
+    // The steps of a replace without its folder sync: node_exporter needs the file whole, not
+    // the rename on the disk.
+    QString target;
+    if (!files.ReplaceTarget(path, &target, error))
+        return false;
+    QString fresh;
+    bool inPlace = false;
+    if (!files.WriteBeside(target, text, &fresh, &inPlace, error)) {
+        // Written in place node_exporter could read half of it: the folder must take new files.
+        if (inPlace)
+            *error = QStringLiteral("the folder takes no new file (permission denied)");
         return false;
     }
-    if (file.write(text) != text.size()) {
-        *error = file.errorString();
-        file.cancelWriting();
-        return false;
-    }
-    if (!file.commit()) {
-        *error = file.errorString();
+    if (!files.SyncFile(fresh, error) || !files.Rename(fresh, target, error)) {
+        files.Remove(fresh);
         return false;
     }
     return true;
 }
 
-MetricsFileWriter::MetricsFileWriter(QString path, Say say)
-    : path_(std::move(path)), say_(std::move(say)), shared_(std::make_shared<Shared>()),
-      io_(std::make_unique<IoWorker>(1)) {}
+MetricsFileWriter::MetricsFileWriter(QString path, std::shared_ptr<const platform::FileSync> files,
+                                     Say say)
+    : path_(std::move(path)), files_(std::move(files)), say_(std::move(say)),
+      shared_(std::make_shared<Shared>()), io_(std::make_unique<IoWorker>(1)) {}
 
 MetricsFileWriter::~MetricsFileWriter() = default;
 
 bool MetricsFileWriter::WriteNow(const QByteArray& text) {
     if (shared_->busy.exchange(true))
         return false; // the disk is slow: this text is stale by the time it could go
-    lastTicket_ = io_->Post(QStringLiteral("metrics"), [shared = shared_, path = path_, text] {
-        QString error;
-        const bool written = WriteMetricsFile(path, text, &error);
-        {
-            const std::lock_guard guard(shared->lock);
-            shared->result = written ? QString() : error;
-        }
-        shared->busy.store(false);
-    });
+    lastTicket_ = io_->Post(QStringLiteral("metrics"),
+                            [shared = shared_, files = files_, path = path_, text] {
+                                QString error;
+                                const bool written = WriteMetricsFile(*files, path, text, &error);
+                                {
+                                    const std::lock_guard guard(shared->lock);
+                                    shared->result = written ? QString() : error;
+                                }
+                                shared->busy.store(false);
+                            });
     if (lastTicket_ == 0) {
         shared_->busy.store(false);
         return false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/IoWorker.h"
+#include "platform/FileSync.h"
 
 #include <QByteArray>
 #include <QString>
@@ -22,7 +23,7 @@ public:
     // Says a problem: the path and what the system said.
     using Say = std::function<void(const QString& path, const QString& what)>;
 
-    MetricsFileWriter(QString path, Say say);
+    MetricsFileWriter(QString path, std::shared_ptr<const platform::FileSync> files, Say say);
     ~MetricsFileWriter();
     MetricsFileWriter(const MetricsFileWriter&) = delete;
     MetricsFileWriter& operator=(const MetricsFileWriter&) = delete;
@@ -44,6 +45,7 @@ private:
     void poll();
 
     QString path_;
+    std::shared_ptr<const platform::FileSync> files_;
     Say say_;
     std::shared_ptr<Shared> shared_;
     std::unique_ptr<IoWorker> io_;
@@ -53,5 +55,8 @@ private:
     QString said_; // the problem last said; empty after a good write
 };
 
-// The text to `path`, atomically; false with the system's words.
-bool WriteMetricsFile(const QString& path, const QByteArray& text, QString* error);
+// The text to `path`, atomically; false with the system's words. Every write and the sync are
+// checked before the rename, so a full disk keeps the last file whole; a name that is no regular
+// file (a FIFO, a device, a folder) is refused, never waited on nor replaced.
+bool WriteMetricsFile(const platform::FileSync& files, const QString& path, const QByteArray& text,
+                      QString* error);

@@ -6,8 +6,10 @@
 #include <chrono>
 
 MetricsOutputs::MetricsOutputs(MetricsCollector::Identity identity, event::EventSink& events,
-                               event::Log log, MetricsCollector::SystemClock now)
-    : collector_(std::move(identity), std::move(now)), log_(std::move(log)) {
+                               event::Log log, std::shared_ptr<const platform::FileSync> files,
+                               MetricsCollector::SystemClock now)
+    : collector_(std::move(identity), std::move(now)), log_(std::move(log)),
+      files_(std::move(files)) {
     heard_ = events.Subscribe([this](const event::Event& event) { collector_.Take(event); });
 }
 
@@ -23,7 +25,7 @@ void MetricsOutputs::Apply(const QString& file, const QString& listen) {
         file_ = file;
         if (!file.isEmpty())
             writer_ = std::make_unique<MetricsFileWriter>(
-                file, [this](const QString& path, const QString& what) {
+                file, files_, [this](const QString& path, const QString& what) {
                     if (log_)
                         log_(event::FileProblem{path, what, event::Severity::Error,
                                                 event::FileProblem::Owner::Metrics});

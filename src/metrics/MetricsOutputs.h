@@ -17,7 +17,9 @@
 // is on. Problems go to the run log as events, each said once.
 class MetricsOutputs {
 public:
+    // `files` writes MetricsFile.
     MetricsOutputs(MetricsCollector::Identity identity, event::EventSink& events, event::Log log,
+                   std::shared_ptr<const platform::FileSync> files,
                    MetricsCollector::SystemClock now = {});
     ~MetricsOutputs();
 
@@ -37,6 +39,7 @@ public:
 private:
     MetricsCollector collector_;
     event::Log log_;
+    std::shared_ptr<const platform::FileSync> files_;
     event::EventSink::Subscription heard_;
     QString file_;
     QString listen_;

@@ -23,6 +23,9 @@ public:
     // when the whole is wanted is refused. `cut` tells that only the tail was read.
     virtual bool Read(const QString& path, qint64 maxBytes, FilePart part, QByteArray* bytes,
                       QString* error, bool* exists = nullptr, bool* cut = nullptr) const = 0;
+    // Why what a name leads to is no regular file (a FIFO, a device, a folder), in plain words;
+    // empty for a regular file and a missing one. Looks without opening, so never waits.
+    virtual QString NotRegular(const QString& path) const = 0;
     // Appends to a regular file only, created when missing; sizeBefore receives its length before.
     virtual bool Append(const QString& path, const QByteArray& bytes, qint64* sizeBefore,
                         QString* error) const = 0;

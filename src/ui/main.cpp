@@ -11,6 +11,7 @@
 #include "platform/linux/Privileges.h"
 #include "platform/linux/StandardDescriptors.h"
 #include "platform/linux/TerminationSignal.h"
+#include "platform/linux/WriteSignals.h"
 #include "platform/linux/XDisplay.h"
 #include "ui/CoreThread.h"
 #include "ui/DisplayLossNote.h"
@@ -74,6 +75,8 @@ QString WebViewModulePath() {
 } // namespace
 
 int main(int argc, char** argv) {
+    // First: a reader of standard error that goes must not end the run between two feeds.
+    platform::IgnoreWriteSignals();
     // Before anything is opened: a closed 0, 1 or 2 would be taken by the first file or pipe.
     if (!platform::OpenStandardDescriptors())
         return 1;

@@ -6,8 +6,11 @@
 #include <QDir>
 
 #include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 QString SafeVersionText(const QString& latestVersion) {
     QString safe;
@@ -45,7 +48,9 @@ bool UpdateDownload::Start() {
     written_ = 0;
     handedToDisk_ = 0;
     file_ = std::make_unique<QSaveFile>(TargetPath(state_.LatestVersion));
-    if (!file_->open(QIODevice::WriteOnly)) {
+    // Unbuffered: a write the disk refuses fails there, not in a flush at the commit, whose
+    // failure QSaveFile would rename over the old file all the same.
+    if (!file_->open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         log_(event::Note{event::LineId::UpdateNotWritten,
                          {file_->fileName(), file_->errorString()}});
         file_.reset();
@@ -74,7 +79,7 @@ bool UpdateDownload::WritePiece(const QByteArray& piece) {
     // left, instead of holding the window (and the board's feed) while gigabytes go to disk.
     // A failed write-out shows at that sync, which is checked.
     constexpr qint64 kWriteOutBytes = qint64{8} * 1024 * 1024;
-    if (written_ - handedToDisk_ >= kWriteOutBytes && file_->flush()) {
+    if (written_ - handedToDisk_ >= kWriteOutBytes) {
         ::sync_file_range(file_->handle(), handedToDisk_, written_ - handedToDisk_,
                           SYNC_FILE_RANGE_WRITE);
         handedToDisk_ = written_;
@@ -90,6 +95,8 @@ void UpdateDownload::Finish(const HttpGet::Result& result) {
         problem = result.error;
     else if (result.status >= 400)
         problem = QStringLiteral("HTTP ") + QString::number(result.status);
+    else if (::fsync(file_->handle()) != 0)
+        problem = QString::fromLocal8Bit(std::strerror(errno)); // QSaveFile would not say it
     else if (!file_->commit())
         problem = file_->errorString();
 

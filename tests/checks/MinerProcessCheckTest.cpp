@@ -11,8 +11,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <string>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -24,7 +30,6 @@ enum class Miner {
     Gone,
     PidFileStale,
     PidFileMissing,
-    PidFileFolder,
     PidFileGarbage,
     PidFileEmpty,
     PidFileNegative
@@ -42,7 +47,8 @@ void PrintTo(const ProcessRow& row, std::ostream* os) {
     *os << row.name;
 }
 
-struct MinerProcess : ::testing::TestWithParam<ProcessRow> {
+// A miner check on the real /proc, with a name of the test's own that no other process carries.
+template <class Base> struct ProcessCheckFixture : Base {
     void SetUp() override {
         // comm keeps 15 bytes: the name stays within them.
         name = QStringLiteral("bcm") + QUuid::createUuid().toString(QUuid::Id128).left(10);
@@ -52,7 +58,7 @@ struct MinerProcess : ::testing::TestWithParam<ProcessRow> {
     }
     void Make(const QString& procRoot) {
         check = std::make_unique<MinerProcessCheck>(
-            state, log, [this] { return target; }, procRoot);
+            state, log, [this] { return target; }, LinuxFiles(), procRoot);
         check->Connect({{}, [this](const event::ResetReason& reason) {
                             ++restarts;
                             EXPECT_EQ(reason.code, QStringLiteral("process-stopped"));
@@ -72,6 +78,8 @@ struct MinerProcess : ::testing::TestWithParam<ProcessRow> {
     int restarts = 0;
     QString words;
 };
+
+using MinerProcess = ProcessCheckFixture<::testing::TestWithParam<ProcessRow>>;
 
 TEST_P(MinerProcess, RunsOrFailsAsTheWindowCheck) {
     const ProcessRow& row = GetParam();
@@ -109,9 +117,6 @@ TEST_P(MinerProcess, RunsOrFailsAsTheWindowCheck) {
         child->End();
         break;
     case Miner::PidFileMissing:
-        break;
-    case Miner::PidFileFolder:
-        ASSERT_TRUE(QDir().mkpath(pidFile));
         break;
     case Miner::PidFileGarbage:
         home.write(QStringLiteral("miner.pid"), "miner\n");
@@ -171,7 +176,6 @@ INSTANTIATE_TEST_SUITE_P(
         ProcessRow{"PidFileStale", By::PidFile, Miner::PidFileStale, false,
                    "(the pid file is stale)"},
         ProcessRow{"PidFileMissing", By::PidFile, Miner::PidFileMissing, false, "cannot read"},
-        ProcessRow{"PidFileUnreadable", By::PidFile, Miner::PidFileFolder, false, "cannot read"},
         ProcessRow{"PidFileGarbage", By::PidFile, Miner::PidFileGarbage, false,
                    "holds no process number"},
         ProcessRow{"PidFileEmpty", By::PidFile, Miner::PidFileEmpty, false,
@@ -218,6 +222,137 @@ TEST_F(MinerProcess, ANameUnseenUnderAProcThatHidesOthersPassesSaidOnce) {
     proc.Process(1, 'S'); // init in sight: nothing is hidden, the name is missing
     check->RunScheduled();
     EXPECT_EQ(restarts, 1);
+}
+
+// --- PidFile naming no regular file -------------------------------------------------------------
+
+enum class NotAFile { Fifo, Device, Folder };
+
+struct NotAFileRow {
+    const char* name;
+    NotAFile thing;
+    const char* said; // what the note calls it
+};
+
+void PrintTo(const NotAFileRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
+// Opens the FIFO for writing whenever someone has it open for reading, and closes it at once: a
+// check that waits in its open() gets an empty file instead of holding the test for ever.
+class FifoReleaser {
+public:
+    explicit FifoReleaser(const QString& path) : path_(path.toLocal8Bit()) {
+        thread_ = std::thread([this] {
+            while (!done_) {
+                const int fd = ::open(path_.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                if (fd >= 0) {
+                    released_ = true;
+                    ::close(fd);
+                }
+                ::usleep(10 * 1000);
+            }
+        });
+    }
+    ~FifoReleaser() {
+        done_ = true;
+        thread_.join();
+    }
+    bool released() const { return released_; }
+
+private:
+    QByteArray path_;
+    std::atomic<bool> done_{false};
+    std::atomic<bool> released_{false};
+    std::thread thread_;
+};
+
+using PidFileNotAFile = ProcessCheckFixture<::testing::TestWithParam<NotAFileRow>>;
+
+// A FIFO, a device or a folder named by PidFile is a mistake in the settings, not a failure of
+// the miner: never opened to wait on (a FIFO's open holds until a writer comes, and with it the
+// core and the board's feed), said once in plain words, no restart asked. The Test button, which
+// asks, is told again; once the name is a regular file the check reads it, and a new mistake is
+// said anew.
+TEST_P(PidFileNotAFile, SaidOnceAndNoFailureOfTheMiner) {
+    const NotAFileRow& row = GetParam();
+    state.Language = 0;
+    const QString pidFile = home.file(QStringLiteral("miner.pid"));
+    switch (row.thing) {
+    case NotAFile::Fifo:
+        ASSERT_EQ(::mkfifo(pidFile.toLocal8Bit().constData(), 0600), 0);
+        break;
+    case NotAFile::Device:
+        ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), pidFile));
+        break;
+    case NotAFile::Folder:
+        ASSERT_TRUE(QDir().mkpath(pidFile));
+        break;
+    }
+    target.pidFile = pidFile;
+    const QString note = QStringLiteral("PidFile ") + pidFile +
+                         QStringLiteral(": not a regular file but a ") +
+                         QString::fromUtf8(row.said);
+    {
+        std::unique_ptr<FifoReleaser> releaser;
+        if (row.thing == NotAFile::Fifo)
+            releaser = std::make_unique<FifoReleaser>(pidFile);
+        check->RunScheduled();
+        check->RunScheduled();
+        if (releaser) {
+            EXPECT_FALSE(releaser->released()) << "the check waited in the FIFO's open";
+        }
+    }
+    EXPECT_EQ(restarts, 0) << words.toStdString();
+    EXPECT_EQ(state.State, StateNormal);
+    EXPECT_EQ(runLog().count(note), 1) << runLog().toStdString();
+    EXPECT_FALSE(runLog().contains(QStringLiteral(".exe is stopped"))) << runLog().toStdString();
+    check->RunNow();
+    EXPECT_EQ(runLog().count(note), 2) << "the Test button is told";
+    QFileInfo info(pidFile);
+    EXPECT_EQ(info.isSymLink(), row.thing == NotAFile::Device) << "the name was replaced";
+
+    // Mended: a regular file of a running miner's number is read and passes...
+    MinerChild miner(link, "1000");
+    ASSERT_GT(miner.pid(), 0);
+    ASSERT_TRUE(WaitUntil([&] { return miner.RunState() != '?'; }));
+    ASSERT_TRUE(info.isDir() ? QDir(pidFile).removeRecursively() : QFile::remove(pidFile));
+    home.write(QStringLiteral("miner.pid"), QByteArray::number(miner.pid()) + '\n');
+    check->RunNow();
+    EXPECT_TRUE(runLog().contains(QStringLiteral("] : ") + pidFile +
+                                  QStringLiteral(".exe is running!\r\n")))
+        << runLog().toStdString();
+    // ...and the same mistake again is said again.
+    ASSERT_TRUE(QFile::remove(pidFile));
+    ASSERT_TRUE(QDir().mkpath(pidFile));
+    check->RunScheduled();
+    EXPECT_EQ(runLog().count(QStringLiteral("PidFile ") + pidFile +
+                             QStringLiteral(": not a regular file but a folder")),
+              row.thing == NotAFile::Folder ? 3 : 1)
+        << runLog().toStdString();
+    EXPECT_EQ(restarts, 0) << words.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Things, PidFileNotAFile,
+                         ::testing::Values(NotAFileRow{"Fifo", NotAFile::Fifo, "FIFO"},
+                                           NotAFileRow{"DeviceByLink", NotAFile::Device, "device"},
+                                           NotAFileRow{"Folder", NotAFile::Folder, "folder"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A name watched beside it still counts: the mistake in PidFile does not pass a stopped miner.
+TEST_F(MinerProcess, ANameStillFailsBesideAPidFileThatIsNoFile) {
+    MinerChild miner(link, "1000");
+    ASSERT_GT(miner.pid(), 0);
+    ASSERT_TRUE(WaitUntil([&] { return miner.RunState() != '?'; }));
+    ASSERT_TRUE(miner.Stop());
+    const QString pidFile = home.file(QStringLiteral("miner.pid"));
+    ASSERT_EQ(::mkfifo(pidFile.toLocal8Bit().constData(), 0600), 0);
+    FifoReleaser releaser(pidFile);
+    target = {name, pidFile};
+    check->RunScheduled();
+    EXPECT_FALSE(releaser.released()) << "the check waited in the FIFO's open";
+    EXPECT_EQ(restarts, 1);
+    EXPECT_TRUE(words.contains(QStringLiteral("stopped"))) << words.toStdString();
 }
 
 TEST_F(MinerProcess, NothingWatchedIsNeverRun) {

@@ -1,3 +1,4 @@
+#include "support/FullFolder.h"
 #include "support/TempHome.h"
 
 #include "config/DesktopEntry.h"
@@ -185,6 +186,22 @@ TEST_F(StartupShortcut, UnwritableFolderIsReported) {
     EXPECT_TRUE(line.startsWith(QStringLiteral("Cannot write the autostart entry ") + Folder() +
                                 QStringLiteral("/brindlecove.desktop: ")))
         << line.toStdString();
+}
+
+// A full disk under the autostart folder: the entry there is kept whole, not swapped for an empty
+// one, and the failure is said in the system's words.
+TEST_F(StartupShortcut, AFullDiskKeepsTheEntryAndSaysWhy) {
+    FullFolder full(Folder());
+    ASSERT_EQ(Create(QStringLiteral("/opt/old/brindlecove")), QString());
+    const QByteArray before = Entry(QStringLiteral("brindlecove.desktop"));
+    ASSERT_TRUE(before.contains("/opt/old/brindlecove"));
+    full.fill();
+    const QString said = Create(QStringLiteral("/opt/new/brindlecove"));
+    EXPECT_TRUE(said.startsWith(QStringLiteral("Cannot write the autostart entry ")))
+        << said.toStdString();
+    EXPECT_TRUE(said.endsWith(full.reason())) << said.toStdString();
+    EXPECT_EQ(Entry(QStringLiteral("brindlecove.desktop")), before);
+    EXPECT_EQ(full.entries(), QStringList(QStringLiteral("brindlecove.desktop")));
 }
 
 TEST(AutostartFolder, FromEnvironment) {

@@ -6,6 +6,9 @@
 #include <QFileInfo>
 #include <QHash>
 
+#include <algorithm>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -115,6 +118,41 @@ INSTANTIATE_TEST_SUITE_P(
                       HostileCase{"AutostartDevZero", "brindlecove",
                                   "xdg/autostart/brindlecove.desktop", Thing::DevZero}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// --- PidFile naming a FIFO ----------------------------------------------------------------------
+
+// The process check reads PidFile at second 55 of the minute. A FIFO there would hold the core in
+// its open() until a writer came: the feed, gated by the core, would stop and the board reset the
+// PC, with nothing said and SIGTERM unanswered. It is a mistake in the settings instead, said once.
+TEST(PidFileFifo, TheBoardIsFedPastSecond55AndTheMistakeIsSaidOnce) {
+    ServiceHarness run;
+    const QString fifo = run.home.file(QStringLiteral("miner.pid"));
+    ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+    ASSERT_TRUE(run.start("brindlecoved", {QStringLiteral("--language"), QStringLiteral("en"),
+                                           QStringLiteral("--pid-file"), fifo}))
+        << run.process.errorString().toStdString();
+    ASSERT_TRUE(run.link()) << run.home.read(QStringLiteral("RunLog.txt")).toStdString();
+    // Second 55 comes within a minute, whenever the run's minute began; then a while of the feed.
+    const QByteArray said = "PidFile " + fifo.toUtf8() + ": not a regular file but a FIFO";
+    EXPECT_TRUE(
+        WaitUntil([&] { return run.home.read(QStringLiteral("RunLog.txt")).contains(said); },
+                  std::chrono::seconds(70)))
+        << run.home.read(QStringLiteral("RunLog.txt")).toStdString();
+    constexpr int kWindowMs = 12000;
+    const std::vector<qint64> arrived = run.board.arrivalTimes(kWindowMs);
+    qint64 longest = arrived.empty() ? kWindowMs : arrived.front();
+    for (std::size_t i = 1; i < arrived.size(); ++i)
+        longest = std::max(longest, arrived[i] - arrived[i - 1]);
+    if (!arrived.empty())
+        longest = std::max(longest, kWindowMs - arrived.back());
+    // The board's shortest timeout: a gap as long resets a PC.
+    EXPECT_LT(longest, 10000) << "the feed stopped for " << longest << " ms";
+    ASSERT_TRUE(run.stop()) << "SIGTERM did not end it";
+    EXPECT_EQ(run.process.exitCode(), 0);
+    EXPECT_TRUE(QFileInfo(fifo).exists() && !QFileInfo(fifo).isFile()) << "the FIFO was replaced";
+    EXPECT_EQ(run.errors.count(said), 1) << run.errors.toStdString();
+    EXPECT_FALSE(run.errors.contains(".exe is stopped")) << run.errors.toStdString();
+}
 
 // --- A history far past its bound ----------------------------------------------------------------
 

@@ -1,4 +1,6 @@
 #include "metrics/MetricsFileWriter.h"
+#include "support/FullFolder.h"
+#include "support/LinuxFiles.h"
 #include "support/TempHome.h"
 
 #include <QDir>
@@ -27,7 +29,8 @@ struct MetricsFile : ::testing::Test {
     TempHome home;
     QString path = home.file(QStringLiteral("brindlecove.prom"));
     QStringList said;
-    MetricsFileWriter writer{path, [this](const QString& where, const QString& what) {
+    MetricsFileWriter writer{path, SharedLinuxFiles(),
+                             [this](const QString& where, const QString& what) {
                                  said << where + QStringLiteral(": ") + what;
                              }};
     int rendered = 0;
@@ -76,7 +79,7 @@ TEST_F(MetricsFile, OnChangeAndEveryFifteenSeconds) {
 // a write has gone through again, a new failure is said again.
 TEST_F(MetricsFile, FailureSaidOnceUntilAWriteSucceeds) {
     const QString folder = home.file(QStringLiteral("textfile"));
-    MetricsFileWriter inMissing(folder + QStringLiteral("/brindlecove.prom"),
+    MetricsFileWriter inMissing(folder + QStringLiteral("/brindlecove.prom"), SharedLinuxFiles(),
                                 [this](const QString& where, const QString& what) {
                                     said << where + QStringLiteral(": ") + what;
                                 });
@@ -98,5 +101,79 @@ TEST_F(MetricsFile, FailureSaidOnceUntilAWriteSucceeds) {
     ASSERT_TRUE(inMissing.Wait(Soon()));
     EXPECT_EQ(said.size(), 2) << said.join(u'\n').toStdString();
 }
+
+// A full disk: the new text does not fit, so the file node_exporter reads keeps the last one
+// whole, rather than an empty file taking its place; said once, in the system's words, and no
+// new file is left beside it.
+TEST_F(MetricsFile, AFullDiskKeepsTheLastFileAndIsSaidOnce) {
+    const QString folder = home.file(QStringLiteral("textfile"));
+    FullFolder full(folder);
+    const QString inFull = folder + QStringLiteral("/brindlecove.prom");
+    MetricsFileWriter writer(inFull, SharedLinuxFiles(),
+                             [this](const QString& where, const QString& what) {
+                                 said << where + QStringLiteral(": ") + what;
+                             });
+    ASSERT_TRUE(writer.Tick(1, render, start));
+    ASSERT_TRUE(writer.Wait(Soon()));
+    const QByteArray written = text;
+    ASSERT_EQ(home.read(QStringLiteral("textfile/brindlecove.prom")), written);
+
+    full.fill();
+    text = "brindlecove_board_up 0\nbrindlecove_feeds_total 12345\n";
+    for (int second = 1; second <= 4; ++second) {
+        writer.Tick(static_cast<std::uint64_t>(second) + 1, render,
+                    start + std::chrono::seconds(second));
+        ASSERT_TRUE(writer.Wait(Soon()));
+    }
+    EXPECT_EQ(home.read(QStringLiteral("textfile/brindlecove.prom")), written);
+    EXPECT_EQ(full.entries(), QStringList(QStringLiteral("brindlecove.prom")));
+    EXPECT_EQ(said, QStringList(inFull + QStringLiteral(": ") + full.reason()));
+}
+
+struct NotAFileRow {
+    const char* name;
+    bool fifo; // else a folder
+    const char* said;
+};
+
+void PrintTo(const NotAFileRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
+class MetricsFileNotAFile : public ::testing::TestWithParam<NotAFileRow> {};
+
+// MetricsFile naming a FIFO or a folder is a mistake in the settings: the name is neither waited
+// on nor replaced by a file, and the mistake is said once.
+TEST_P(MetricsFileNotAFile, LeftAsItIsAndSaidOnce) {
+    const NotAFileRow& row = GetParam();
+    TempHome home;
+    const QString path = home.file(QStringLiteral("brindlecove.prom"));
+    if (row.fifo)
+        ASSERT_EQ(::mkfifo(path.toLocal8Bit().constData(), 0600), 0);
+    else
+        ASSERT_TRUE(QDir().mkpath(path));
+    QStringList said;
+    MetricsFileWriter writer(path, SharedLinuxFiles(),
+                             [&said](const QString& where, const QString& what) {
+                                 said << where + QStringLiteral(": ") + what;
+                             });
+    const Clock::time_point start = Clock::now();
+    for (int second = 0; second < 3; ++second) {
+        writer.Tick(
+            static_cast<std::uint64_t>(second), [] { return QByteArray("x 1\n"); },
+            start + std::chrono::seconds(second));
+        ASSERT_TRUE(writer.Wait(Soon()));
+    }
+    const QFileInfo info(path);
+    EXPECT_EQ(info.isDir(), !row.fifo);
+    EXPECT_EQ(!info.isFile() && !info.isDir(), row.fifo) << "replaced by a file";
+    EXPECT_EQ(said, QStringList(path + QStringLiteral(": not a regular file but a ") +
+                                QString::fromUtf8(row.said) + QStringLiteral(", refused")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Things, MetricsFileNotAFile,
+                         ::testing::Values(NotAFileRow{"Fifo", true, "FIFO"},
+                                           NotAFileRow{"Folder", false, "folder"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

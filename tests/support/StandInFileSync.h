@@ -56,6 +56,7 @@ public:
               QString* error, bool* exists = nullptr, bool* cut = nullptr) const override {
         return real_.Read(path, maxBytes, part, bytes, error, exists, cut);
     }
+    QString NotRegular(const QString& path) const override { return real_.NotRegular(path); }
     bool Append(const QString& path, const QByteArray& bytes, qint64* sizeBefore,
                 QString* error) const override {
         pass(QStringLiteral("write "), path);

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QFileInfo>
 
 #include <sys/resource.h>
 
@@ -264,6 +265,40 @@ TEST(UpdateDownload, FileThatCannotGrowEndsDownloadWithItsReason) {
         << logLines.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(FilesUnder(home.path()).isEmpty());
     EXPECT_EQ(server.requests().size(), 1);
+}
+
+// A disk that fills as the last bytes go out (here a file size limit): the write-out before the
+// rename fails, so the file already there stays as it was and no completion is shown.
+TEST(UpdateDownload, AFullDiskAtTheEndKeepsTheFileThereAndSaysWhy) {
+    HttpTestServer server;
+    server.respond(QStringLiteral("/new.bin"), 200, "new program");
+    Downloading run(server.url(QStringLiteral("/new.bin")));
+    auto& [home, state, messages, logLines, download] = run;
+    const QString target = download.TargetPath(state.LatestVersion);
+    QFile earlier(target);
+    ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+    earlier.write("the whole earlier download");
+    earlier.close();
+
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto savedHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 4;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool started = download.Start();
+    const bool ended = WaitUntil([&] { return !download.Running(); });
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, savedHandler);
+
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(ended);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(logLines, QStringList(QStringLiteral("Update download failed ") + state.DownloadUrl +
+                                    QStringLiteral(": File too large")))
+        << logLines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(home.read(QFileInfo(target).fileName()), "the whole earlier download");
+    EXPECT_EQ(FilesUnder(home.path()), QStringList(QFileInfo(target).fileName()));
 }
 
 // A header that never ends: the download stops after a little of it, says why once, and leaves

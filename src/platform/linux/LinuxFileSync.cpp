@@ -10,6 +10,10 @@ bool LinuxFileSync::Read(const QString& path, qint64 maxBytes, FilePart part, QB
     return ReadRegularFile(path, maxBytes, part, bytes, error, exists, cut);
 }
 
+QString LinuxFileSync::NotRegular(const QString& path) const {
+    return NotRegularPathReason(path);
+}
+
 bool LinuxFileSync::Append(const QString& path, const QByteArray& bytes, qint64* sizeBefore,
                            QString* error) const {
     return AppendToFile(path, bytes, sizeBefore, error);

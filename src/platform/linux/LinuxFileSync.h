@@ -9,6 +9,7 @@ class LinuxFileSync final : public FileSync {
 public:
     bool Read(const QString& path, qint64 maxBytes, FilePart part, QByteArray* bytes,
               QString* error, bool* exists = nullptr, bool* cut = nullptr) const override;
+    QString NotRegular(const QString& path) const override;
     bool Append(const QString& path, const QByteArray& bytes, qint64* sizeBefore,
                 QString* error) const override;
     bool SyncFile(const QString& path, QString* error) const override;

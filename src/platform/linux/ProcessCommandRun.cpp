@@ -1,5 +1,7 @@
 #include "platform/linux/ProcessCommandRun.h"
 
+#include "platform/linux/WriteSignals.h"
+
 #include <QProcess>
 #include <QTimer>
 
@@ -56,6 +58,8 @@ void ProcessCommandRun::Run(const QStringList& argv, std::chrono::milliseconds l
     auto* process = new QProcess(runs);
     process->setProcessChannelMode(QProcess::MergedChannels);
     process->setStandardInputFile(QProcess::nullDevice());
+    // The miner's command gets the signals as any program expects them, not as we ignore them.
+    process->setChildProcessModifier([] { RestoreWriteSignals(); });
     auto* timer = new QTimer(process);
     timer->setSingleShot(true);
     QObject::connect(timer, &QTimer::timeout, process, [process, running] {

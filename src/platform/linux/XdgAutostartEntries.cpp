@@ -1,10 +1,10 @@
 #include "platform/linux/XdgAutostartEntries.h"
 
+#include "platform/linux/LinuxFileSync.h"
 #include "platform/linux/RegularFile.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace platform {
 
@@ -26,13 +26,8 @@ bool XdgAutostartEntries::Write(const QString& fileName, const QByteArray& conte
         *error = QStringLiteral("cannot create ") + folder_;
         return false;
     }
-    QSaveFile file(PathOf(fileName));
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() ||
-        !file.commit()) {
-        *error = file.errorString();
-        return false;
-    }
-    return true;
+    // Every write and the flush checked before the rename: a full disk keeps the old entry.
+    return LinuxFileSync().Replace(PathOf(fileName), content, error);
 }
 
 QString XdgAutostartEntries::FolderFor(const QString& xdgConfigHome, const QString& home) {

@@ -1,9 +1,11 @@
 #include "platform/linux/ProcessCommandRun.h"
+#include "platform/linux/WriteSignals.h"
 #include "support/ShellScript.h"
 #include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <optional>
 
 using namespace std::chrono_literals;
@@ -92,6 +94,29 @@ TEST(ProcessCommandRun, GoingKillsWhatRunsAndTellsNobody) {
     EXPECT_FALSE(told);
     EXPECT_FALSE(QFile::exists(QStringLiteral("/proc/") + QString::fromLatin1(pid)))
         << "still running";
+}
+
+// The programs ignore SIGPIPE and SIGXFSZ, and an ignored signal stays ignored across exec: the
+// miner's command gets both back at their defaults, as any program expects them (a `yes | head`
+// in it must end).
+TEST(ProcessCommandRun, TheCommandGetsTheWriteSignalsAtTheirDefaults) {
+    TempHome home;
+    const QString program =
+        WriteShellScript(home, QStringLiteral("signals"), "grep '^SigIgn:' /proc/self/status\n");
+    platform::IgnoreWriteSignals();
+    platform::ProcessCommandRun run;
+    std::optional<platform::CommandResult> result;
+    run.Run({program}, 20s, 4096, [&](const platform::CommandResult& ended) { result = ended; });
+    const bool ended = WaitUntil([&] { return result.has_value(); }, 25s);
+    platform::RestoreWriteSignals();
+    ASSERT_TRUE(ended);
+    const QByteArray line = result->output.trimmed();
+    ASSERT_TRUE(line.startsWith("SigIgn:")) << line.toStdString();
+    bool number = false;
+    const qulonglong ignored = line.mid(7).trimmed().toULongLong(&number, 16);
+    ASSERT_TRUE(number) << line.toStdString();
+    EXPECT_EQ(ignored & (1ULL << (SIGPIPE - 1)), 0U) << "SIGPIPE ignored in the command";
+    EXPECT_EQ(ignored & (1ULL << (SIGXFSZ - 1)), 0U) << "SIGXFSZ ignored in the command";
 }
 
 } // namespace
