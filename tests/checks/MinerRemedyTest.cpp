@@ -60,9 +60,11 @@ struct MinerRemedyCommand : ::testing::TestWithParam<CommandEndRow> {
     std::vector<event::MinerRestart> said;
     int pcAsked = 0;
     // A pid file that is not there: the miner's process fails each round.
-    MinerProcessCheck check{state, log, [this] {
+    MinerProcessCheck check{state, log,
+                            [this] {
                                 return MinerProcessCheck::Target{{}, home.file("miner.pid")};
-                            }};
+                            },
+                            SharedLinuxFiles()};
     // Never asked: the command is the restart here.
     platform::SystemdUnitRestart units{QStringLiteral("unix:path=/nonexistent")};
     platform::ProcessCommandRun commands;
