@@ -211,6 +211,7 @@ int main(int argc, char** argv) {
                 const Clock::time_point due = next + std::chrono::milliseconds(500);
                 ++asked;
                 answered += Scrape(port, due) ? 1 : 0;
+                metered.notify->Receive(); // as systemd does: a full socket stops the loop
                 std::this_thread::sleep_until(due);
                 next = due;
             }
