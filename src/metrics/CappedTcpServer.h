@@ -10,10 +10,12 @@
 
 // A TCP server that keeps few connections, each for a short while. A connection must send its
 // whole request head soon after it is accepted or it is closed; one past the cap takes the place
-// of the oldest that has not done so yet, so that slow or silent connections, however many,
-// never keep a prompt scraper out. A connection that has asked is answered and is cut only when
-// it is still open after its time, or sends more than a request's worth without an answer. A
-// slow or hostile scraper holds neither a thread nor memory for long.
+// of the oldest that has not done so yet, so that slow or silent connections never keep a prompt
+// scraper out while they come no faster than they are taken (a thousand that connect again at
+// once still do: each turn costs this thread more than it takes them to come back). A connection
+// that has asked is answered and is cut only when it is still open after its time, or sends more
+// than a request's worth without an answer. A slow or hostile scraper holds neither a thread nor
+// memory for long.
 class CappedTcpServer final : public QTcpServer {
     Q_OBJECT
 
