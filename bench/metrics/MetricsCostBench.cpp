@@ -1,70 +1,50 @@
 // The cost of the metrics in the client: one scrape of GET /metrics and one write of the metrics
-// file, each as a ratio to the service's idle cost per second, measured in the same run.
+// file, each as the service pays it, as a ratio to the idle service's cost of one second in the
+// same minutes.
 //
-// Each run starts two services side by side, each on a pseudo-terminal board of its own that
-// time-stamps the feeds, supervising the bench rig: one without metrics, one with MetricsListen
-// and MetricsFile. Idle phase: both are left alone for `idle` seconds; their CPU (schedstat, all
-// threads) per second is the reference, and the second's against the first's is what having the
-// metrics on costs while nobody scrapes. Scrape phase: `scrapes` GET /metrics one after the
-// other on the second service; its CPU over the phase less its idle rate for the phase's length,
-// per scrape. Write: the file's work as the client's writer thread does it (the text from the
-// collector, a new file renamed over the old, synced), `writes` times in this process, on this
-// thread's CPU clock. The ratios are taken within each run; median and range over the runs.
+// Each run starts four services side by side, each on a pseudo-terminal board of its own that
+// time-stamps the feeds, supervising the bench rig: two without metrics (the reference and its
+// twin, whose difference is the noise of the measure), one with MetricsListen that this bench
+// scrapes every 200 ms as a scraper would (a connection each, one at a time, with Prometheus'
+// headers), and one with MetricsFile that writes as it does by itself (every 15 s and on every
+// change). Over the same window the CPU of each (schedstat, every thread) is taken; a scrape
+// costs the scraped service's CPU less the reference's, per scrape answered, and a write the
+// writing service's less the reference's, per file written (each new file seen by its time). So
+// everything the way out costs is counted: the per-second poll of the state it needs, the text,
+// the thread that serves or writes and its wakeups, the kernel's part in the calls, each scrape
+// or write as cold as it comes. The ratios are taken within each run; median and range over the
+// runs. The twin's difference from the reference, spread over the scrapes or the writes, says how
+// far each figure can be trusted: a file written every 15 s gives few writes in a window, so the
+// write's figure wants long windows.
 //
-// Usage: brindlecove-bench-metrics [build dir] [runs] [idle seconds] [scrapes] [writes]
+// Usage: brindlecove-bench-metrics [build dir] [runs] [seconds]
 
-#include "BenchRig.h"
-#include "FeedStampBoard.h"
 #include "ProcessSampling.h"
-#include "metrics/MetricsCollector.h"
-#include "metrics/MetricsFileWriter.h"
-#include "metrics/MetricsText.h"
-#include "platform/linux/LinuxFileSync.h"
+#include "SupervisedProgram.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QElapsedTimer>
-#include <QProcess>
 #include <QTcpServer>
-#include <QTcpSocket>
-#include <QTemporaryDir>
 #include <QThread>
 
-#include <time.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstdio>
-#include <memory>
+#include <thread>
+#include <tuple>
 #include <vector>
 
 namespace {
 
-struct Service {
-    QTemporaryDir home;
-    FakePciTree pci;
-    std::unique_ptr<FeedStampBoard> board;
-    QProcess program;
-
-    QString link() const { return home.filePath(QStringLiteral("ttyBOARD")); }
-    bool start(const QString& path, const QStringList& arguments) {
-        board = std::make_unique<FeedStampBoard>(link());
-        if (!MakeRig(pci, home.path(), false) || !board->plug())
-            return false;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.remove(QStringLiteral("DISPLAY"));
-        env.insert(QStringLiteral("BRINDLECOVE_HOME"), home.path());
-        env.insert(QStringLiteral("BRINDLECOVE_SERIAL_PORTS"), link());
-        env.insert(QStringLiteral("BRINDLECOVE_SYSFS"), pci.path());
-        env.insert(QStringLiteral("BRINDLECOVE_DEVFS"), home.filePath(QStringLiteral("dev")));
-        env.insert(QStringLiteral("BRINDLECOVE_VENDOR_HOST"), QStringLiteral("127.0.0.1:9"));
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("xdg")));
-        program.setProcessEnvironment(env);
-        program.setStandardOutputFile(QProcess::nullDevice());
-        program.setStandardErrorFile(QProcess::nullDevice());
-        program.start(path, arguments);
-        return program.waitForStarted(10000);
-    }
-    bool fed() const { return !board->feeds().empty(); }
-};
+using Clock = std::chrono::steady_clock;
 
 quint16 FreePort() {
     QTcpServer probe;
@@ -72,41 +52,47 @@ quint16 FreePort() {
     return probe.serverPort();
 }
 
-bool Scrape(quint16 port) {
-    QTcpSocket socket;
-    socket.connectToHost(QHostAddress::LocalHost, port);
-    if (!socket.waitForConnected(5000))
-        return false;
-    socket.write("GET /metrics HTTP/1.1\r\nHost: rig\r\n\r\n");
-    QByteArray all;
-    while (socket.state() == QAbstractSocket::ConnectedState && socket.waitForReadyRead(5000))
-        all += socket.readAll();
-    return all.startsWith("HTTP/1.1 200");
+// One scrape as Prometheus makes it, by `until`: true for a whole 200.
+bool Scrape(quint16 port, Clock::time_point until) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    static const char request[] =
+        "GET /metrics HTTP/1.1\r\nHost: 127.0.0.1\r\nUser-Agent: Prometheus/2.42.0\r\n"
+        "Accept: application/openmetrics-text;version=1.0.0,text/plain;version=0.0.4;q=0.5,*/*;"
+        "q=0.1\r\nAccept-Encoding: gzip\r\nX-Prometheus-Scrape-Timeout-Seconds: 0.2\r\n\r\n";
+    bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0 &&
+              ::send(fd, request, sizeof request - 1, MSG_NOSIGNAL) == ssize_t(sizeof request - 1);
+    QByteArray answer;
+    while (ok) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
+        pollfd wait{fd, POLLIN, 0};
+        if (left.count() <= 0 || ::poll(&wait, 1, static_cast<int>(left.count())) != 1)
+            break;
+        char buffer[8192];
+        const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
+        if (got <= 0)
+            break;
+        answer.append(buffer, got);
+    }
+    ::close(fd);
+    return answer.startsWith("HTTP/1.1 200") && answer.contains("brindlecove_feeds_total");
 }
 
-long long ThreadCpuNanoseconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
+// What tells one file from the next: the inode alone does not, as the file system hands the
+// old file's number to the next new one.
+std::tuple<ino_t, long long, long> FileMark(const QByteArray& path) {
+    struct stat seen {};
+    if (::stat(path.constData(), &seen) != 0)
+        return {};
+    return {seen.st_ino, static_cast<long long>(seen.st_mtim.tv_sec), seen.st_mtim.tv_nsec};
 }
 
-// The collector as a linked rig's would be after a while: a board, feeds, its checks, a restart.
-void FillAsARig(MetricsCollector& collector) {
-    collector.Take(event::LinkFound{{event::BoardInfo::Transport::Serial,
-                                     QStringLiteral("/dev/ttyUSB0"), QStringLiteral("1.0105"), 0}});
-    collector.Take(event::FeedSent{std::chrono::steady_clock::now(), 3600});
-    event::CheckOutcome failed;
-    failed.check = QStringLiteral("host");
-    failed.passed = false;
-    collector.Take(failed);
-    collector.Take(event::RestartAsked{
-        {event::ResetAsk::Check, QStringLiteral("host-unreachable"), QStringLiteral("words")}});
-    collector.Take(event::PreviousRunVerdict{event::PreviousRunVerdict::End::EndedCleanly, {}, {}});
-    MetricsCollector::Polled polled;
-    polled.supervisedSeconds = 3600;
-    polled.checksOn = {QStringLiteral("app"), QStringLiteral("host"), QStringLiteral("video")};
-    polled.videoCards = MetricsSnapshot::VideoCards{2, 0};
-    collector.Poll(polled);
+double PerSecond(const ProcessTally& tally, double seconds) {
+    return static_cast<double>(tally.CpuNanoseconds()) / seconds;
 }
 
 } // namespace
@@ -116,96 +102,100 @@ int main(int argc, char** argv) {
     const QStringList args = app.arguments().mid(1);
     const QString buildDir = args.value(0, QCoreApplication::applicationDirPath());
     const int runs = args.value(1, QStringLiteral("5")).toInt();
-    const int idleSeconds = args.value(2, QStringLiteral("30")).toInt();
-    const int scrapes = args.value(3, QStringLiteral("300")).toInt();
-    const int writes = args.value(4, QStringLiteral("300")).toInt();
+    const int seconds = args.value(2, QStringLiteral("120")).toInt();
     const QString service = buildDir + QStringLiteral("/brindlecoved");
 
-    std::vector<double> idlePlain, idleMetrics, metricsOnRatio, scrapeRatio, writeRatio,
-        scrapeMicro, writeMicro;
+    std::vector<double> idleMicro, twinRatio, scrapeMicro, scrapeRatio, writeMicro, writeRatio;
     for (int run = 1; run <= runs; ++run) {
-        Service plain;
-        Service metered;
+        SupervisedProgram plain;
+        SupervisedProgram twin;
+        SupervisedProgram scraped;
+        SupervisedProgram written;
         const quint16 port = FreePort();
-        if (!plain.start(service, {}) ||
-            !metered.start(service, {QStringLiteral("--metrics-listen"),
-                                     QStringLiteral("127.0.0.1:") + QString::number(port),
-                                     QStringLiteral("--metrics-file"),
-                                     metered.home.filePath(QStringLiteral("brindlecove.prom"))})) {
+        const QString file = written.home.filePath(QStringLiteral("brindlecove.prom"));
+        const bool started =
+            plain.plug() && twin.plug() && scraped.plug() && written.plug() &&
+            plain.start(service, {}) && twin.start(service, {}) &&
+            scraped.start(service, {QStringLiteral("--metrics-listen"),
+                                    QStringLiteral("127.0.0.1:") + QString::number(port)}) &&
+            written.start(service, {QStringLiteral("--metrics-file"), file});
+        if (!started) {
             std::fprintf(stderr, "cannot start %s\n", qPrintable(service));
             return 1;
         }
         QDeadlineTimer deadline(30000);
-        while (!(plain.fed() && metered.fed()) && !deadline.hasExpired())
+        const auto allFed = [&] {
+            return plain.fed() && twin.fed() && scraped.fed() && written.fed();
+        };
+        while (!allFed() && !deadline.hasExpired())
             QThread::msleep(100);
-        if (!plain.fed() || !metered.fed()) {
+        if (!allFed()) {
             std::fprintf(stderr, "a service did not feed its board\n");
             return 1;
         }
-        QThread::sleep(3); // past start-up
+        QThread::sleep(5); // past start-up and the first file
 
+        const QByteArray path = file.toLocal8Bit();
+        auto mark = FileMark(path);
         ProcessTally plainTally(plain.program.processId());
-        ProcessTally meteredTally(metered.program.processId());
-        for (int second = 0; second < idleSeconds; ++second) {
-            QThread::sleep(1);
-            plainTally.Sample();
-            meteredTally.Sample();
-        }
-        const double plainPerSecond =
-            static_cast<double>(plainTally.CpuNanoseconds()) / idleSeconds;
-        const double meteredPerSecond =
-            static_cast<double>(meteredTally.CpuNanoseconds()) / idleSeconds;
-
-        ProcessTally scraped(metered.program.processId());
-        QElapsedTimer phase;
-        phase.start();
+        ProcessTally twinTally(twin.program.processId());
+        ProcessTally scrapedTally(scraped.program.processId());
+        ProcessTally writtenTally(written.program.processId());
+        int scrapes = 0;
         int answered = 0;
-        for (int i = 0; i < scrapes; ++i) {
-            answered += Scrape(port) ? 1 : 0;
-            if (i % 20 == 0)
-                scraped.Sample();
-        }
-        scraped.Sample();
-        const double phaseSeconds = static_cast<double>(phase.nsecsElapsed()) / 1e9;
-        const double perScrape =
-            (static_cast<double>(scraped.CpuNanoseconds()) - meteredPerSecond * phaseSeconds) /
-            std::max(answered, 1);
-
-        MetricsCollector collector({QStringLiteral("4.036"), QStringLiteral("service"), 1.8e9});
-        FillAsARig(collector);
-        QTemporaryDir folder;
-        const QString path = folder.filePath(QStringLiteral("brindlecove.prom"));
-        const long long before = ThreadCpuNanoseconds();
-        for (int i = 0; i < writes; ++i) {
-            QString error;
-            if (!WriteMetricsFile(platform::LinuxFileSync(), path,
-                                  metrics_text::Render(collector.Snapshot()), &error)) {
-                std::fprintf(stderr, "cannot write %s: %s\n", qPrintable(path), qPrintable(error));
-                return 1;
+        int writes = 0;
+        Clock::time_point next = Clock::now();
+        const Clock::time_point from = next;
+        const Clock::time_point end = next + std::chrono::seconds(seconds);
+        for (int tick = 1; next < end; ++tick) {
+            const Clock::time_point due = next + std::chrono::milliseconds(200);
+            ++scrapes;
+            answered += Scrape(port, due) ? 1 : 0;
+            const auto now = FileMark(path);
+            if (std::get<0>(now) != 0 && now != mark) {
+                ++writes;
+                mark = now;
+            }
+            std::this_thread::sleep_until(due);
+            next = due;
+            if (tick % 5 == 0) {
+                // Read as systemd reads them: a full socket would stop the service's loop.
+                for (SupervisedProgram* program : {&plain, &twin, &scraped, &written})
+                    program->notify->Receive();
+                plainTally.Sample();
+                twinTally.Sample();
+                scrapedTally.Sample();
+                writtenTally.Sample();
             }
         }
-        const double perWrite = static_cast<double>(ThreadCpuNanoseconds() - before) / writes;
-
-        std::printf("run %d  idle CPU/s: plain %.0f us, with metrics %.0f us; scrapes %d/%d in "
-                    "%.2f s, %.0f us each; write %.0f us each\n",
-                    run, plainPerSecond / 1e3, meteredPerSecond / 1e3, answered, scrapes,
-                    phaseSeconds, perScrape / 1e3, perWrite / 1e3);
+        const double window = std::chrono::duration<double>(Clock::now() - from).count();
+        const double idle = PerSecond(plainTally, window);
+        const double perScrape =
+            (PerSecond(scrapedTally, window) - idle) * window / std::max(answered, 1);
+        const double perWrite =
+            (PerSecond(writtenTally, window) - idle) * window / std::max(writes, 1);
+        // What the twin differs from the reference by, spread the same way: the figure's noise.
+        const double noise = std::abs(PerSecond(twinTally, window) - idle) * window;
+        std::printf("run %d  idle service %.0f us/s (twin %.0f); scrapes %d/%d, %.0f us each "
+                    "(%.2f x an idle second, noise %.0f us); writes %d, %.0f us each (%.2f x, "
+                    "noise %.0f us)\n",
+                    run, idle / 1e3, PerSecond(twinTally, window) / 1e3, answered, scrapes,
+                    perScrape / 1e3, perScrape / idle, noise / std::max(answered, 1) / 1e3, writes,
+                    perWrite / 1e3, perWrite / idle, noise / std::max(writes, 1) / 1e3);
         std::fflush(stdout);
-        idlePlain.push_back(plainPerSecond / 1e3);
-        idleMetrics.push_back(meteredPerSecond / 1e3);
-        metricsOnRatio.push_back(meteredPerSecond / plainPerSecond);
-        scrapeRatio.push_back(perScrape / meteredPerSecond);
-        writeRatio.push_back(perWrite / meteredPerSecond);
+        idleMicro.push_back(idle / 1e3);
+        twinRatio.push_back(PerSecond(twinTally, window) / idle);
         scrapeMicro.push_back(perScrape / 1e3);
+        scrapeRatio.push_back(perScrape / idle);
         writeMicro.push_back(perWrite / 1e3);
-        StopProcess(plain.program);
-        StopProcess(metered.program);
+        writeRatio.push_back(perWrite / idle);
+        for (SupervisedProgram* program : {&plain, &twin, &scraped, &written})
+            StopProcess(program->program);
     }
-    std::printf("\n%d runs; load average (1 min) at the end: %s\n", runs,
+    std::printf("\n%d runs of %d s; load average (1 min) at the end: %s\n", runs, seconds,
                 ReadAll(QStringLiteral("/proc/loadavg")).split(' ').value(0).data());
-    Summary("idle us/s, plain", idlePlain);
-    Summary("idle us/s, metrics on", idleMetrics);
-    Summary("metrics on / plain", metricsOnRatio);
+    Summary("idle service, us/s", idleMicro);
+    Summary("twin / idle (noise)", twinRatio);
     Summary("one scrape, us", scrapeMicro);
     Summary("scrape / idle second", scrapeRatio);
     Summary("one write, us", writeMicro);

@@ -7,6 +7,34 @@
 #include <QTimer>
 #include <QUrl>
 
+namespace {
+
+// The packing the answer came in ("gzip"); empty for none.
+QString Packing(const QNetworkReply* reply) {
+    const QByteArray packing = reply->rawHeader("Content-Encoding").trimmed().left(20);
+    return packing.compare("identity", Qt::CaseInsensitive) == 0 ? QString()
+                                                                 : QString::fromLatin1(packing);
+}
+
+// A packed answer is judged by what it unpacks to, and said as such: a few kilobytes that unpack
+// to gigabytes (a compression bomb) are not "larger than 1 MB" as they came.
+QString TooLarge(const QNetworkReply* reply) {
+    const QString packing = Packing(reply);
+    if (packing.isEmpty())
+        return QStringLiteral("the answer is larger than 1 MB");
+    return QStringLiteral("unpacking stopped: the ") + packing +
+           QStringLiteral(" answer unpacks to more than 1 MB");
+}
+
+// Qt stops unpacking on its own an answer that unpacks to many times what came, saying nothing
+// of why.
+bool UnpackingRefused(const QNetworkReply* reply) {
+    return !Packing(reply).isEmpty() &&
+           reply->errorString().startsWith(QLatin1String("Decompression failed"));
+}
+
+} // namespace
+
 struct HashrateCheck::Fetching {
     QPointer<QNetworkReply> reply;
     QTimer limit;
@@ -80,10 +108,15 @@ void HashrateCheck::Fetch(bool byTestButton, std::function<void()> done) {
         fetching->reply->abort();
     };
     QObject::connect(reply, &QNetworkReply::redirected, reply, [reply, url, end](const QUrl& to) {
-        if (to.scheme() == url.scheme() && to.host() == url.host() && to.port() == url.port())
+        // The same place only: another port of the same host may be another program.
+        const QString away = to.scheme() != url.scheme()   ? QStringLiteral("another scheme")
+                             : to.host() != url.host()     ? QStringLiteral("another host")
+                             : to.port(80) != url.port(80) ? QStringLiteral("another port")
+                                                           : QString();
+        if (away.isEmpty())
             emit reply->redirectAllowed();
         else
-            end(QStringLiteral("redirected to another host: ") +
+            end(QStringLiteral("redirected to ") + away + QStringLiteral(": ") +
                 to.toDisplayString(QUrl::RemoveUserInfo | QUrl::RemoveQuery));
     });
     QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, end] {
@@ -96,7 +129,7 @@ void HashrateCheck::Fetch(bool byTestButton, std::function<void()> done) {
     QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, fetching, end] {
         fetching->body += reply->read(kMostRead + 1 - fetching->body.size());
         if (fetching->body.size() > kMostRead)
-            end(QStringLiteral("the answer is larger than 1 MB"));
+            end(TooLarge(reply));
     });
     fetching->limit.setSingleShot(true);
     QObject::connect(&fetching->limit, &QTimer::timeout, reply, [this, end] {
@@ -117,13 +150,20 @@ void HashrateCheck::Fetch(bool byTestButton, std::function<void()> done) {
             Finish(fetching, QStringLiteral("HTTP %1").arg(status), {});
             return;
         }
+        if (reply->error() != QNetworkReply::NoError && UnpackingRefused(reply)) {
+            Finish(fetching,
+                   QStringLiteral("unpacking stopped: the ") + Packing(reply) +
+                       QStringLiteral(" answer unpacks to far more than came"),
+                   {});
+            return;
+        }
         if (reply->error() != QNetworkReply::NoError) {
             Finish(fetching, QStringLiteral("no answer: ") + reply->errorString(), {});
             return;
         }
         fetching->body += reply->read(kMostRead + 1 - fetching->body.size());
         if (fetching->body.size() > kMostRead) {
-            Finish(fetching, QStringLiteral("the answer is larger than 1 MB"), {});
+            Finish(fetching, TooLarge(reply), {});
             return;
         }
         const HashrateReading reading = ReadHashrate(fetching->body, fetching->settings.pointer);

@@ -7,6 +7,7 @@
 #include <QJsonValue>
 #include <QStringList>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -47,6 +48,63 @@ std::optional<qsizetype> ArrayIndex(const QString& token) {
     return index;
 }
 
+// Qt refuses a number that a double cannot hold (1e400, 1e-400), which JSON allows: such a
+// number is put back as a string that starts with this mark and parsed again, so that only the
+// pointer's own value is judged by it. A few at most: each is another parse.
+constexpr QChar kOutOfRangeMark = u'\0';
+constexpr int kMostOutOfRange = 8;
+
+bool InNumber(char c) {
+    return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E';
+}
+
+// JSON's grammar of a number: -?(0|[1-9][0-9]*)(\.[0-9]+)?([eE][+-]?[0-9]+)?
+bool IsJsonNumber(const QByteArray& text) {
+    qsizetype at = 0;
+    const auto digits = [&] {
+        const qsizetype from = at;
+        while (at < text.size() && text[at] >= '0' && text[at] <= '9')
+            ++at;
+        return at > from;
+    };
+    if (at < text.size() && text[at] == '-')
+        ++at;
+    if (at < text.size() && text[at] == '0')
+        ++at;
+    else if (!digits())
+        return false;
+    if (at < text.size() && text[at] == '.') {
+        ++at;
+        if (!digits())
+            return false;
+    }
+    if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
+        ++at;
+        if (at < text.size() && (text[at] == '+' || text[at] == '-'))
+            ++at;
+        if (!digits())
+            return false;
+    }
+    return at == text.size();
+}
+
+QJsonDocument ParseKeepingOutOfRange(QByteArray text, QJsonParseError* error) {
+    for (int marked = 0;; ++marked) {
+        const QJsonDocument document = QJsonDocument::fromJson(text, error);
+        if (error->error != QJsonParseError::IllegalNumber || marked == kMostOutOfRange)
+            return document;
+        // The offset is just past the number Qt would not take.
+        const qsizetype end = std::min<qsizetype>(error->offset, text.size());
+        qsizetype start = end;
+        while (start > 0 && InNumber(text[start - 1]))
+            --start;
+        const QByteArray number = text.mid(start, end - start);
+        if (!IsJsonNumber(number))
+            return document;
+        text.replace(start, end - start, "\"\\u0000" + number + '"');
+    }
+}
+
 QString ShownValue(const QJsonValue& value) {
     switch (value.type()) {
     case QJsonValue::String:
@@ -69,7 +127,7 @@ QString ShownValue(const QJsonValue& value) {
 HashrateReading ReadHashrate(const QByteArray& body, const QString& pointer) {
     // Wrapped in an array, a top-level number or string parses as well as an object.
     QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson("[" + body + "]", &error);
+    const QJsonDocument document = ParseKeepingOutOfRange("[" + body + "]", &error);
     if (error.error != QJsonParseError::NoError || !document.isArray() ||
         document.array().size() != 1)
         return {std::nullopt, QStringLiteral("the answer is not JSON")};
@@ -95,6 +153,9 @@ HashrateReading ReadHashrate(const QByteArray& body, const QString& pointer) {
         }
         return {std::nullopt, QStringLiteral("no value at ") + pointer};
     }
+    if (at.isString() && at.toString().startsWith(kOutOfRangeMark))
+        return {std::nullopt, QStringLiteral("hashrate ") + at.toString().mid(1, 40) +
+                                  QStringLiteral(" is out of range")};
     if (!at.isDouble())
         return {std::nullopt,
                 QStringLiteral("hashrate ") + ShownValue(at) + QStringLiteral(" is not a number")};

@@ -210,7 +210,7 @@ const std::array<SettingRow, kSettingCount + kExtraSettingCount> kRows{{
     {.key = "MinerUrl", .kind = ValueKind::Text, .max = 2048, .option = "miner-url",
      .valueName = "URL",
      .meaning = "the http address where the miner serves its figures as JSON; fetched every 60 s "
-                "(10 s limit, 1 MB at most, no redirect to another host)",
+                "(10 s limit, 1 MB at most unpacked, no redirect to another host or port)",
      .defaultNote = "not watched", .effect = MinerUrlEffect},
     {.key = "MinerValue", .kind = ValueKind::Text, .max = 512, .option = "miner-value",
      .valueName = "POINTER",
@@ -278,9 +278,10 @@ const std::array<SettingRow, kSettingCount + kExtraSettingCount> kRows{{
      .accepts = IsMetricsFilePath, .expected = "an absolute path to a file"},
     {.key = "MetricsListen", .kind = ValueKind::Text, .max = 64, .option = "metrics-listen",
      .valueName = "ADDR:PORT",
-     .meaning = "serve the metrics in the Prometheus text format at http://ADDR:PORT/metrics, "
-                "to at most 4 connections at once; ADDR is an IPv4 address or an IPv6 one in "
-                "brackets ([::1]), not a host name, PORT from 1 to 65535",
+     .meaning = "serve the metrics in the Prometheus text format at http://ADDR:PORT/metrics "
+                "(GET or HEAD), to at most 16 connections at once, a connection that has not "
+                "sent its request within 2 s closed first; ADDR is an IPv4 address or an IPv6 "
+                "one in brackets ([::1]), not a host name, PORT from 1 to 65535",
      .defaultNote = "no port opened", .effect = MetricsListenEffect,
      .accepts = AcceptsListenAddress,
      .expected = "an address and a port, as 127.0.0.1:9417 or [::1]:9417"},

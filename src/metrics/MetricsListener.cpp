@@ -54,3 +54,7 @@ quint64 MetricsListener::refused() const {
 int MetricsListener::open() const {
     return onThread<int>([this] { return tcp_->open(); });
 }
+
+quint64 MetricsListener::late() const {
+    return onThread<quint64>([this] { return tcp_->late(); });
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "config/ListenAddress.h"
+#include "metrics/CappedTcpServer.h"
 #include "metrics/MetricsServer.h"
 
 #include <QString>
@@ -26,8 +27,10 @@ public:
     bool Listen(const ListenAddress& address, QString* error);
     // The port bound (the one asked, or the one the system chose for port 0); 0 when none.
     quint16 port() const { return port_; }
-    // Connections refused for the cap so far; asked of the thread.
+    // Connections closed for the cap so far, and for a request not whole in time; asked of the
+    // thread.
     quint64 refused() const;
+    quint64 late() const;
     int open() const;
 
 private:

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <vector>
 
@@ -91,6 +92,30 @@ QByteArray Json(const char* text) {
     return QByteArray(text);
 }
 
+// `size` zero bytes packed as gzip: a few kilobytes on the wire.
+QByteArray GzipOfZeros(qsizetype size) {
+    const QByteArray zlib = qCompress(QByteArray(size, '\0'), 9).mid(4); // past Qt's length
+    // CRC-32 of zero bytes: each byte shifts the register through the table's entry for its low
+    // byte.
+    std::array<quint32, 256> table{};
+    for (quint32 n = 0; n < 256; ++n) {
+        quint32 c = n;
+        for (int bit = 0; bit < 8; ++bit)
+            c = (c >> 1) ^ (0xedb88320u & (0u - (c & 1u)));
+        table[n] = c;
+    }
+    quint32 crc = 0xffffffffu;
+    for (qsizetype i = 0; i < size; ++i)
+        crc = table[crc & 0xffu] ^ (crc >> 8);
+    crc = ~crc;
+    QByteArray gzip("\x1f\x8b\x08\0\0\0\0\0\0\x03", 10);
+    gzip += zlib.mid(2, zlib.size() - 6); // the deflate stream between zlib's head and tail
+    for (const quint32 word : {crc, static_cast<quint32>(size)})
+        for (int byte = 0; byte < 4; ++byte)
+            gzip += static_cast<char>((word >> (8 * byte)) & 0xff);
+    return gzip;
+}
+
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(Answers, MinerAnswers, ::testing::Values(
     AnswerCase{"TopNumber", [](HashrateFixture& f) {
@@ -126,6 +151,14 @@ INSTANTIATE_TEST_SUITE_P(Answers, MinerAnswers, ::testing::Values(
         f.miner.respond("/summary", 200, Json(R"({"hashrate": "98.5 MH/s"})"));
         f.Point("/summary", "/hashrate");
     }, "hashrate \"98.5 MH/s\" is not a number"},
+    AnswerCase{"OutOfRange", [](HashrateFixture& f) {
+        f.miner.respond("/summary", 200, Json(R"({"hashrate": 1e400})"));
+        f.Point("/summary", "/hashrate");
+    }, "hashrate 1e400 is out of range"},
+    AnswerCase{"OutOfRangeBesideTheFigure", [](HashrateFixture& f) {
+        f.miner.respond("/summary", 200, Json(R"({"shares": -1E+999, "hashrate": 98.5, "x": 2e-400})"));
+        f.Point("/summary", "/hashrate", "90");
+    }, nullptr},
     AnswerCase{"NotJson", [](HashrateFixture& f) {
         f.miner.respond("/summary", 200, Json("<html>miner dashboard</html>"));
         f.Point("/summary", "/hashrate");
@@ -142,11 +175,24 @@ INSTANTIATE_TEST_SUITE_P(Answers, MinerAnswers, ::testing::Values(
         f.miner.respond("/summary", 200, "[" + QByteArray(5 * 1024 * 1024, '1') + "]");
         f.Point("/summary", "/0");
     }, "the answer is larger than 1 MB"},
-    AnswerCase{"RedirectToAnotherHost", [](HashrateFixture& f) {
+    AnswerCase{"GzipBomb", [](HashrateFixture& f) {
+        f.miner.respondEncoded("/summary", "gzip", GzipOfZeros(16 * 1024 * 1024));
+        f.Point("/summary", "/hashrate");
+    }, "unpacking stopped: the gzip answer unpacks to"},
+    AnswerCase{"GzipPastOneMegabyte", [](HashrateFixture& f) {
+        f.miner.respondEncoded("/summary", "gzip", GzipOfZeros(3 * 1024 * 1024));
+        f.Point("/summary", "/hashrate");
+    }, "unpacking stopped: the gzip answer unpacks to more than 1 MB"},
+    AnswerCase{"RedirectToAnotherPort", [](HashrateFixture& f) {
         f.elsewhere.respond("/summary", 200, Json(R"({"hashrate": 98.5})"));
         f.miner.redirect("/summary", f.elsewhere.url("/summary"));
         f.Point("/summary", "/hashrate");
-    }, "redirected to another host"},
+    }, "redirected to another port: http://127.0.0.1:"},
+    AnswerCase{"RedirectToAnotherHost", [](HashrateFixture& f) {
+        f.miner.redirect("/summary", QStringLiteral("http://localhost:") +
+                                         f.elsewhere.hostAndPort().section(':', 1) + "/summary");
+        f.Point("/summary", "/hashrate");
+    }, "redirected to another host: http://localhost:"},
     AnswerCase{"TokenWanted", [](HashrateFixture& f) {
         f.miner.respond("/summary", 200, Json(R"({"hashrate": 5})"));
         f.miner.require("/summary", "Authorization: Bearer another-token");

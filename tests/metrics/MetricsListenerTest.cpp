@@ -2,13 +2,22 @@
 #include "metrics/MetricsText.h"
 #include "support/WaitUntil.h"
 
+#include <QDeadlineTimer>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -69,6 +78,7 @@ struct RequestCase {
     const char* request;
     const char* status;
     bool rendered;
+    const char* body; // the body expected when rendered
 };
 
 void PrintTo(const RequestCase& c, std::ostream* os) {
@@ -88,21 +98,26 @@ TEST_P(ListenerRequests, AnswersAndCloses) {
     if (c.rendered) {
         EXPECT_TRUE(answer.head.contains("Content-Type: text/plain; version=0.0.4"))
             << answer.head.toStdString();
-        EXPECT_EQ(answer.body, "brindlecove_board_up 1\n");
+        // The length of the text, with or without the text.
+        EXPECT_TRUE(answer.head.contains("Content-Length: 23")) << answer.head.toStdString();
+        EXPECT_EQ(answer.body, c.body);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, ListenerRequests,
     ::testing::Values(
-        RequestCase{"Metrics", "GET /metrics HTTP/1.1\r\nHost: x\r\n\r\n", "HTTP/1.1 200", true},
+        RequestCase{"Metrics", "GET /metrics HTTP/1.1\r\nHost: x\r\n\r\n", "HTTP/1.1 200", true,
+                    "brindlecove_board_up 1\n"},
         RequestCase{"MetricsWithQuery", "GET /metrics?x=1 HTTP/1.1\r\nHost: x\r\n\r\n",
-                    "HTTP/1.1 200", true},
-        RequestCase{"Root", "GET / HTTP/1.1\r\nHost: x\r\n\r\n", "HTTP/1.1 404", false},
+                    "HTTP/1.1 200", true, "brindlecove_board_up 1\n"},
+        RequestCase{"HeadOfMetrics", "HEAD /metrics HTTP/1.1\r\nHost: x\r\n\r\n", "HTTP/1.1 200",
+                    true, ""},
+        RequestCase{"Root", "GET / HTTP/1.1\r\nHost: x\r\n\r\n", "HTTP/1.1 404", false, ""},
         RequestCase{"Elsewhere", "GET /metrics/x HTTP/1.1\r\nHost: x\r\n\r\n", "HTTP/1.1 404",
-                    false},
+                    false, ""},
         RequestCase{"NotGet", "POST /metrics HTTP/1.1\r\nHost: x\r\nContent-Length: 0\r\n\r\n",
-                    "HTTP/1.1 405", false}),
+                    "HTTP/1.1 405", false, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A port another holds is said with the system's words, and nothing is served.
@@ -116,29 +131,90 @@ TEST_F(Listener, PortInUseIsRefusedWithTheReason) {
     EXPECT_EQ(second.port(), 0);
 }
 
-// Connections past the cap are closed at once; those that hang are cut after their time, and the
-// port serves again.
-TEST_F(Listener, CapsAndCutsConnectionsThatNeverFinish) {
-    Start({/*connections=*/2, std::chrono::milliseconds(1500), 64 * 1024});
-    std::vector<std::unique_ptr<QTcpSocket>> idle;
-    for (int i = 0; i < 5; ++i) {
-        idle.push_back(std::make_unique<QTcpSocket>());
-        idle.back()->connectToHost(QHostAddress::LocalHost, listener->port());
-        ASSERT_TRUE(idle.back()->waitForConnected(5000));
-        idle.back()->write("GET /metr"); // and never the rest
-        idle.back()->waitForBytesWritten(1000);
+// A connection that opens and asks nothing, or asks a byte at a time: never whole.
+struct SlowConnection {
+    int fd = -1;
+    explicit SlowConnection(quint16 port) {
+        fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(port);
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+            ::close(fd);
+            fd = -1;
+        }
     }
-    ASSERT_TRUE(WaitUntil([&] { return listener->refused() == 3; }, std::chrono::seconds(5)))
+    ~SlowConnection() {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    SlowConnection(const SlowConnection&) = delete;
+    SlowConnection& operator=(const SlowConnection&) = delete;
+    void Send(const char* bytes) const {
+        [[maybe_unused]] const ssize_t sent = ::send(fd, bytes, std::strlen(bytes), MSG_NOSIGNAL);
+    }
+    // Whether the server has closed it: what it sent is read away first.
+    bool Closed() const {
+        char buffer[1024];
+        for (;;) {
+            const ssize_t got = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+            if (got <= 0)
+                return got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
+        }
+    }
+};
+
+// Many connections that have not asked yet, past the cap and all within their time: each new one
+// takes the place of the oldest, so a scraper that asks at once is answered every time, and the
+// newest slow ones are those still held.
+TEST_F(Listener, PromptScrapesAreAnsweredBesideManySlowConnections) {
+    Start({/*connections=*/4, std::chrono::seconds(30), std::chrono::seconds(30), 64 * 1024});
+    std::vector<std::unique_ptr<SlowConnection>> slow;
+    for (int i = 0; i < 40; ++i) {
+        slow.push_back(std::make_unique<SlowConnection>(listener->port()));
+        ASSERT_GE(slow.back()->fd, 0) << "connection " << i;
+        if (i % 2 == 0)
+            slow.back()->Send("GET /metr"); // and never the rest
+    }
+    ASSERT_TRUE(WaitUntil([&] { return listener->refused() == 36; }, std::chrono::seconds(5)))
         << listener->refused();
-    EXPECT_EQ(listener->open(), 2);
-    EXPECT_TRUE(WaitUntil([&] { return listener->open() == 0; }, std::chrono::seconds(5)));
-    const Answer answer = Ask(listener->port(), "GET /metrics HTTP/1.1\r\nHost: x\r\n\r\n");
+    EXPECT_EQ(listener->open(), 4);
+    EXPECT_TRUE(slow.front()->Closed());
+    EXPECT_FALSE(slow.back()->Closed());
+    for (int scrape = 0; scrape < 10; ++scrape) {
+        const Answer answer = Ask(listener->port(), "GET /metrics HTTP/1.1\r\nHost: x\r\n\r\n");
+        EXPECT_TRUE(answer.head.startsWith("HTTP/1.1 200"))
+            << "scrape " << scrape << ": " << answer.head.toStdString();
+        slow.push_back(std::make_unique<SlowConnection>(listener->port()));
+    }
+    EXPECT_EQ(renders, 10);
+}
+
+// A request that comes a byte at a time is closed when its time to ask is up, long before its
+// connection's time, however steadily the bytes come; one that asked in time is answered.
+TEST_F(Listener, RequestNotWholeInTimeIsClosed) {
+    Start({4, std::chrono::milliseconds(600), std::chrono::seconds(30), 64 * 1024});
+    SlowConnection trickle(listener->port());
+    ASSERT_GE(trickle.fd, 0);
+    const char request[] = "GET /metrics HTTP/1.1\r\nHost: x\r\n\r\n";
+    const QDeadlineTimer enough(std::chrono::seconds(10));
+    std::size_t sent = 0;
+    while (!trickle.Closed() && !enough.hasExpired() && sent < sizeof request - 2) {
+        const char byte[2] = {request[sent++], 0};
+        trickle.Send(byte);
+        QThread::msleep(100);
+    }
+    EXPECT_TRUE(trickle.Closed()) << "still open after " << sent << " bytes";
+    EXPECT_EQ(listener->late(), 1u);
+    EXPECT_EQ(renders, 0);
+    const Answer answer = Ask(listener->port(), request);
     EXPECT_TRUE(answer.head.startsWith("HTTP/1.1 200")) << answer.head.toStdString();
 }
 
 // A request that never ends costs no more than the limit: the connection is cut, not buffered.
 TEST_F(Listener, EndlessRequestIsCut) {
-    Start({4, std::chrono::seconds(30), 16 * 1024});
+    Start({4, std::chrono::seconds(30), std::chrono::seconds(30), 16 * 1024});
     QTcpSocket socket;
     socket.connectToHost(QHostAddress::LocalHost, listener->port());
     ASSERT_TRUE(socket.waitForConnected(5000));

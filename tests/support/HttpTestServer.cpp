@@ -25,11 +25,16 @@ QString HttpTestServer::url(const QString& path) const {
 }
 
 void HttpTestServer::respond(const QString& path, int status, const QByteArray& body) {
-    answers_.insert(path, Answer{status, body, {}, {}, false});
+    answers_.insert(path, Answer{status, body, {}, {}, false, {}});
+}
+
+void HttpTestServer::respondEncoded(const QString& path, const QByteArray& encoding,
+                                    const QByteArray& body) {
+    answers_.insert(path, Answer{200, body, {}, {}, false, encoding});
 }
 
 void HttpTestServer::redirect(const QString& path, const QString& location) {
-    answers_.insert(path, Answer{302, QByteArray(), location.toUtf8(), {}, false});
+    answers_.insert(path, Answer{302, QByteArray(), location.toUtf8(), {}, false, {}});
 }
 
 void HttpTestServer::require(const QString& path, const QByteArray& header) {
@@ -37,7 +42,7 @@ void HttpTestServer::require(const QString& path, const QByteArray& header) {
 }
 
 void HttpTestServer::silent(const QString& path) {
-    answers_.insert(path, Answer{200, QByteArray(), {}, {}, true});
+    answers_.insert(path, Answer{200, QByteArray(), {}, {}, true, {}});
 }
 
 int HttpTestServer::count(const QString& pathPrefix) const {
@@ -61,7 +66,8 @@ void HttpTestServer::serve(QTcpSocket* socket) {
         const QString target = first.size() > 1 ? QString::fromLatin1(first[1]) : QString();
         requests_.append(target);
         const QString path = target.section(QLatin1Char('?'), 0, 0);
-        Answer answer = answers_.value(path, Answer{404, QByteArray("not here"), {}, {}, false});
+        Answer answer =
+            answers_.value(path, Answer{404, QByteArray("not here"), {}, {}, false, {}});
         if (answer.silent)
             continue;
         if (!answer.required.isEmpty()) {
@@ -75,12 +81,14 @@ void HttpTestServer::serve(QTcpSocket* socket) {
                            line.mid(at + 1).trimmed() == answer.required.mid(colon + 1).trimmed());
             }
             if (!carried)
-                answer = Answer{401, QByteArray("token wanted"), {}, {}, false};
+                answer = Answer{401, QByteArray("token wanted"), {}, {}, false, {}};
         }
         QByteArray reply =
             "HTTP/1.1 " + QByteArray::number(answer.status) + " Status\r\n" +
             "Content-Type: text/html\r\nContent-Length: " + QByteArray::number(answer.body.size()) +
             (answer.location.isEmpty() ? QByteArray() : "\r\nLocation: " + answer.location) +
+            (answer.encoding.isEmpty() ? QByteArray()
+                                       : "\r\nContent-Encoding: " + answer.encoding) +
             "\r\n\r\n" + answer.body;
         socket->write(reply);
     }

@@ -16,6 +16,8 @@ public:
     QString hostAndPort() const;
     QString url(const QString& path) const;
     void respond(const QString& path, int status, const QByteArray& body);
+    // The body as it is, with a Content-Encoding header naming how it is packed ("gzip").
+    void respondEncoded(const QString& path, const QByteArray& encoding, const QByteArray& body);
     // Answers `path` with 302 and a Location header naming `location`.
     void redirect(const QString& path, const QString& location);
     // Answers `path` with 401 unless the request carries `header` ("Name: value", the name in
@@ -35,6 +37,7 @@ private:
         QByteArray location; // sent as a Location header when set
         QByteArray required; // without it the answer is 401
         bool silent = false;
+        QByteArray encoding; // sent as a Content-Encoding header when set
     };
     void serve(QTcpSocket* socket);
 
