@@ -64,7 +64,7 @@ struct MinerRemedyCommand : ::testing::TestWithParam<CommandEndRow> {
                             [this] {
                                 return MinerProcessCheck::Target{{}, home.file("miner.pid")};
                             },
-                            SharedLinuxFiles()};
+                            LinuxFiles()};
     // Never asked: the command is the restart here.
     platform::SystemdUnitRestart units{QStringLiteral("unix:path=/nonexistent")};
     platform::ProcessCommandRun commands;
