@@ -355,6 +355,25 @@ INSTANTIATE_TEST_SUITE_P(
                         "2 restarts within 24 hours"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Two resets recorded while the clock stood a year ahead: held back for a day, not a year.
+TEST_F(RestartGateTest, ResetsDatedAYearAheadFreeTheBudgetADayLater) {
+    EarlierResets(365 * 86400);
+    RestartGate& gate = Gate({.maxRestartsPerDay = 2});
+    EXPECT_EQ(gate.Request(kAppStopped), RestartGate::Outcome::HeldBack);
+    EXPECT_EQ(events_.filter(QStringLiteral("free again at ") +
+                             TimeStampText(now_.addSecs(86400).toLocalTime()))
+                  .size(),
+              2)
+        << events_.join(u'\n').toStdString();
+
+    events_.clear();
+    now_ = now_.addSecs(86400 + 1);
+    gate.Tick();
+    EXPECT_EQ(events_, QStringList{QStringLiteral("status 0 ")});
+    EXPECT_EQ(gate.Request(kAppStopped), RestartGate::Outcome::Sent);
+    EXPECT_EQ(Resets(), 1);
+}
+
 TEST_F(RestartGateTest, AnUnreadableHistoryIsSaidOnceAndItsBudgetCountsOnceItReads) {
     const QString path = folder_.file(QStringLiteral("ResetHistory.jsonl"));
     QDir().mkpath(path);

@@ -180,14 +180,17 @@ TEST_F(SerialLinkTest, EnglishCaptionNamesPortAndVersion) {
               QStringLiteral("WatchDog Linked! Port No.3 , Ver: 3.0105"));
 }
 
-TEST_F(SerialLinkTest, ResetBeforeTheBoardIsFoundGoesToThePortUnderTest) {
+// The port under test may be any device (a modem, a printer): before a link, Reset now sends
+// it nothing, probe open or not, and says that no board is linked.
+TEST_F(SerialLinkTest, ResetBeforeALinkSendsNothingAndSaysNoBoardIsLinked) {
     ASSERT_TRUE(board.plug());
     // Ticks 1 to 5 pass COM0 to COM2; tick 6 opens COM3 and sends the probe.
     for (int tick = 0; tick < 6; ++tick)
         harness.link->Timer1Tick();
     EXPECT_EQ(board.receive(1), QByteArray(1, char(0x80)));
+    ASSERT_EQ(harness.serial->PortHandle(), board.linkPath()) << "the probe holds the port";
     harness.link->Command1Click();
-    EXPECT_EQ(board.receive(2, 200), QByteArray(1, char(0xFF)));
+    EXPECT_TRUE(board.receive(1, 200).isEmpty()) << "the reset went to the port under test";
 
     // The board stays silent: the answer steps read for 300 ms, then close the port again.
     for (int tick = 0; tick < 6; ++tick) {
@@ -198,6 +201,7 @@ TEST_F(SerialLinkTest, ResetBeforeTheBoardIsFoundGoesToThePortUnderTest) {
     harness.link->Command1Click();
     EXPECT_TRUE(board.receive(1, 100).isEmpty()) << "no port held, nothing sent";
     EXPECT_EQ(harness.logLines().count(QStringLiteral("系统重启...")), 2);
+    EXPECT_EQ(harness.logLines().count(QStringLiteral("未连接看门狗, 复位未发出")), 2);
 }
 
 TEST(SerialNoBoardTest, PortsCycleOneToFifteenThenZeroWithoutMessages) {
