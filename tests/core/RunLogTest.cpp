@@ -49,14 +49,19 @@ class RunLogFileLimit : public RunLogFixture,
 TEST_P(RunLogFileLimit, FileIsStartedAgainOnlyWhenLongerThanTheLimitBeforeTheWrite) {
     state.LogStarted = 1;
     home.write("RunLog.txt", QByteArray(GetParam().sizeBefore, 'x'));
+    const QByteArray line("[2024-03-05 08:15:02] : line\r\n");
+    const QByteArray next("[2024-03-05 08:15:02] : next\r\n");
     log.WriteLog(QStringLiteral("line"));
-    log.WriteLog(QStringLiteral("next"));
-    const QByteArray lines("[2024-03-05 08:15:02] : line\r\n[2024-03-05 08:15:02] : next\r\n");
     if (GetParam().survives) {
-        EXPECT_EQ(home.read("RunLog.txt"), QByteArray(GetParam().sizeBefore, 'x') + lines);
+        EXPECT_EQ(home.read("RunLog.txt"), QByteArray(GetParam().sizeBefore, 'x') + line);
+        // Now over the limit: the next line starts the file again.
+        log.WriteLog(QStringLiteral("next"));
+        EXPECT_EQ(home.read("RunLog.txt"), next);
     } else {
         // The line that filled the file opens the new one, without a run's empty line.
-        EXPECT_EQ(home.read("RunLog.txt"), lines);
+        EXPECT_EQ(home.read("RunLog.txt"), line);
+        log.WriteLog(QStringLiteral("next"));
+        EXPECT_EQ(home.read("RunLog.txt"), line + next);
     }
 }
 
