@@ -260,8 +260,9 @@ TEST(SerialNoBoardTest, SilentTerminalIsPassedOver) {
     PtyBoard silent(scratch.file(QStringLiteral("ttySILENT")));
     ASSERT_TRUE(silent.plug());
     LinkHarness harness({scratch.file("ttyNONE0"), silent.linkPath()});
-    // COM0 with nothing open, the probe on COM1, then 300 ms of reading at 50 ms a tick.
-    for (int tick = 0; tick < 8; ++tick) {
+    // COM0 with no device (its probe and answer steps), the probe on COM1, then 300 ms of reading
+    // at 50 ms a tick.
+    for (int tick = 0; tick < 9; ++tick) {
         harness.link->Timer1Tick();
         harness.nowMs += 50;
     }
