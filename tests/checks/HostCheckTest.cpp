@@ -91,12 +91,20 @@ INSTANTIATE_TEST_SUITE_P(
         SequenceCase{
             "failureSuccessFailure", {{kBad, 0}, {kGood, 0}, {kBad, 0}}, 1, StateNormal, 0, 2},
         SequenceCase{"testButtonTwice", {{kBad, 1}, {kBad, 1}}, 0, StateNormal, 0, 2},
-        SequenceCase{"testButtonAfterAScheduledFailure", {{kBad, 0}, {kBad, 1}}, 1, StateNormal, 0,
-                     2},
+        SequenceCase{
+            "testButtonAfterAScheduledFailure", {{kBad, 0}, {kBad, 1}}, 1, StateNormal, 0, 2},
         SequenceCase{"passingTestButtonBetweenScheduledFailures",
-                     {{kBad, 0}, {kGood, 1}, {kBad, 0}}, 2, StateHostLost, 1, 2},
-        SequenceCase{"passingTestButtonWhileLost", {{kBad, 0}, {kBad, 0}, {kGood, 1}}, 2,
-                     StateHostLost, 1, 2},
+                     {{kBad, 0}, {kGood, 1}, {kBad, 0}},
+                     2,
+                     StateHostLost,
+                     1,
+                     2},
+        SequenceCase{"passingTestButtonWhileLost",
+                     {{kBad, 0}, {kBad, 0}, {kGood, 1}},
+                     2,
+                     StateHostLost,
+                     1,
+                     2},
         SequenceCase{"lostThenFound", {{kBad, 0}, {kBad, 0}, {kGood, 0}}, 0, StateNormal, 1, 2}),
     [](const auto& info) { return std::string(info.param.name); });
 

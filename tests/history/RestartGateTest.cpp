@@ -218,7 +218,8 @@ void PrintTo(const RepeatRow& row, std::ostream* os) {
     *os << row.name;
 }
 
-class RestartGateRepeat : public RestartGateTest, public ::testing::WithParamInterface<RepeatRow> {};
+class RestartGateRepeat : public RestartGateTest,
+                          public ::testing::WithParamInterface<RepeatRow> {};
 
 TEST_P(RestartGateRepeat, TheWindowEndsAfterItsSeconds) {
     RestartGate& gate = Gate();
@@ -425,8 +426,9 @@ TEST_F(RestartGateTest, ResetsDatedAYearAheadFreeTheBudgetADayLater) {
     EarlierResets(365 * 86400);
     RestartGate& gate = Gate({.maxRestartsPerDay = 2});
     EXPECT_EQ(gate.Request(kAppStopped), RestartGate::Outcome::HeldBack);
-    EXPECT_EQ(events_.filter(QStringLiteral("free again at ") +
-                             TimeStampText(now_.addSecs(86400).toLocalTime()))
+    EXPECT_EQ(events_
+                  .filter(QStringLiteral("free again at ") +
+                          TimeStampText(now_.addSecs(86400).toLocalTime()))
                   .size(),
               2)
         << events_.join(u'\n').toStdString();
