@@ -1,6 +1,6 @@
 // The time from start to the first feed byte at the board, with the board on the port the first
-// pass reaches last (COM0: the first pass runs COM1 to COM15, then COM0). Real timers at their
-// real intervals: Timer1 50 ms, TMRComm 1000 ms.
+// pass reaches last (COM15: the first pass runs COM0 to COM15). Real timers at their real
+// intervals: Timer1 50 ms, TMRComm 1000 ms.
 #include "BenchLinkParts.h"
 #include "link/LinkSearch.h"
 #include "support/PtyBoard.h"
@@ -29,8 +29,8 @@ Result Run(bool othersSilent) {
     if (!board.plug())
         std::fprintf(stderr, "no pseudo-terminal\n");
     std::vector<std::unique_ptr<PtyBoard>> others;
-    QStringList ports{board.linkPath()};
-    for (int i = 1; i < 16; ++i) {
+    QStringList ports;
+    for (int i = 0; i < 15; ++i) {
         if (othersSilent) {
             others.push_back(
                 std::make_unique<PtyBoard>(dir + QStringLiteral("/ttySILENT%1").arg(i)));
@@ -41,6 +41,7 @@ Result Run(bool othersSilent) {
             ports << dir + QStringLiteral("/ttyNONE%1").arg(i);
         }
     }
+    ports << board.linkPath();
 
     BenchLinkParts parts(ports, dir);
     parts.state.TimeoutUnits = 18;
@@ -94,10 +95,10 @@ Result Run(bool othersSilent) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    std::printf("Start to first feed, board on COM0 (searched last in the first pass):\n");
+    std::printf("Start to first feed, board on COM15 (searched last in the first pass):\n");
     for (const bool silent : {false, true}) {
         const Result r = Run(silent);
-        std::printf("  COM1-15 %-8s linked after %5lld ms, first feed after %5lld ms\n",
+        std::printf("  COM0-14 %-8s linked after %5lld ms, first feed after %5lld ms\n",
                     silent ? "silent:" : "missing:", static_cast<long long>(r.linkedMs),
                     static_cast<long long>(r.firstFeedMs));
         if (r.firstFeedMs < 0)

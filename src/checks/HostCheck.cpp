@@ -45,30 +45,32 @@ void HostCheck::CheckLink(std::uint8_t logFlag, std::function<void()> done) {
     }
     const QString httpName = state_.HttpName;
     ResolveHost([this, httpName, logFlag, done](int resolved) {
+        // The Test button shows what the resolver says and nothing more: two presses on a name
+        // that does not resolve must not reset the PC, nor a pass hide a scheduled failure.
         const bool byButton = logFlag == 1;
         if (resolved == -1) {
             const QString message =
                 state_.Language == 1 ? QStringLiteral("链接:") + httpName + QStringLiteral("正常!")
                                      : httpName + QStringLiteral(":Link normal!");
-            if (state_.State == StateHostLost)
-                state_.State = StateNormal;
-            state_.LinkFailCount = 0;
+            if (!byButton) {
+                if (state_.State == StateHostLost)
+                    state_.State = StateNormal;
+                state_.LinkFailCount = 0;
+            }
             // Only the Test button's pass is said.
             Report(true, byButton, message, event::Severity::Info, byButton);
         } else {
-            if (state_.LinkFailCount < 255)
+            if (!byButton && state_.LinkFailCount < 255)
                 ++state_.LinkFailCount;
             const QString message =
                 state_.Language == 1
                     ? QStringLiteral("链接:") + httpName + QStringLiteral("无法访问!系统将稍后重启")
                     : QStringLiteral("Cannot link:") + httpName +
                           QStringLiteral("!System restart later!");
-            const bool restarts = state_.LinkFailCount >= 2;
             Report(false, byButton, message, event::Severity::Warning);
-            if (restarts) {
+            if (!byButton && state_.LinkFailCount >= 2) {
                 EnterFailedState(state_, StateHostLost);
-                AskRestart({byButton ? event::ResetAsk::TestButton : event::ResetAsk::Check,
-                            QStringLiteral("host-unreachable"),
+                AskRestart({event::ResetAsk::Check, QStringLiteral("host-unreachable"),
                             Tr(state_, "无法访问: ", "cannot reach ") + httpName});
             }
         }

@@ -12,7 +12,8 @@
 #include <functional>
 #include <memory>
 
-// The host check: HttpName must resolve; the second failure in a row asks for the restart.
+// The host check: HttpName must resolve; the second scheduled failure in a row asks for the
+// restart. The Test button only shows the outcome: it counts nothing and resets nothing.
 //
 // The lookup runs off the user-interface thread and its outcome is applied when it ends; a
 // lookup that takes longer than the limit counts as a failure, so a stalled resolver can
@@ -36,7 +37,6 @@ public:
     QStringList settings() const override { return {QStringLiteral("HttpName")}; }
     CheckSchedule schedule() const override { return kSchedule; }
     void RunScheduled() override { CheckLink(0); }
-    // A test too asks for the restart from the second failure in a row on, as the button's.
     void RunNow(std::function<void()> done = {}) override { CheckLink(1, std::move(done)); }
 
 private:

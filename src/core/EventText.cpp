@@ -183,6 +183,8 @@ QString Fill(std::uint8_t language, const Note& note) {
         return tr("无法在 %1 提供指标 (MetricsListen): %2, 指标端口关闭",
                   "Cannot serve the metrics on %1 (MetricsListen): %2; no metrics port is open")
             .arg(arg(0), arg(1));
+    case LineId::ResetNotSent:
+        return tr("未连接看门狗, 复位未发出", "No board is linked: the reset was not sent");
     }
     return {};
 }
@@ -241,6 +243,7 @@ Severity NoteSeverity(LineId id) {
     case LineId::CardsUncounted:
     case LineId::CardsUnlisted:
     case LineId::MetricsNotServed:
+    case LineId::ResetNotSent:
         return Severity::Error;
     }
     return Severity::Info;

@@ -179,6 +179,7 @@ enum class LineId {
     StopLeavesBoardCounting, // the board's timeout in seconds
     SerialPortHeld,          // device, its holders ("PID 12 (ModemManager)…"); empty: not seen
     MetricsNotServed,        // address, error
+    ResetNotSent,            // no board linked: the reset went nowhere
 };
 
 struct Note {

@@ -33,17 +33,25 @@ struct RunLog::Disk {
         if (!files->Append(path, bytes, &lengthBefore, &error))
             problem(error);
         lineFileDeleted = false;
-        if (lengthBefore > kMaxFileBytes) {
-            if (QFile::remove(path))
-                lineFileDeleted = true;
-            else
-                problem(cannotDelete);
+        if (lengthBefore <= kMaxFileBytes)
+            return;
+        // The full file gives way to one that holds the line just written: that line may be the
+        // one that says why the PC is about to restart.
+        if (files->Replace(path, bytes, &error))
+            return;
+        if (!QFile::remove(path)) {
+            problem(cannotDelete);
+            return;
         }
+        lineFileDeleted = !files->Append(path, bytes, nullptr, &error);
+        if (lineFileDeleted)
+            problem(error);
     }
 
     void sync() {
         QString error;
-        // The last line went with a file deleted for its size: what must last is that deletion.
+        // The file was deleted for its size and its line could not start the new one: what must
+        // last is that deletion.
         const bool synced = lineFileDeleted
                                 ? files->SyncFolder(QFileInfo(path).absolutePath(), &error)
                                 : files->SyncFile(path, &error);

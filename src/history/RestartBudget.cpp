@@ -14,9 +14,19 @@ RestartBudget CheckRestartBudget(const QList<HistoryRecord>& records, const QDat
         return budget;
     const QDateTime since = now.addSecs(-kBudgetWindowSeconds);
     QList<QDateTime> counted;
-    for (const HistoryRecord& record : records)
-        if (CountsAgainstBudget(record) && record.time > since)
-            counted.append(record.time);
+    // Walked from the newest: `writtenBy` is the earliest time of a record written after this one.
+    QDateTime writtenBy = now;
+    for (auto it = records.crbegin(); it != records.crend(); ++it) {
+        QDateTime time = it->time;
+        // Dated after now, the clock having been set back: it went out before every later record,
+        // and not after now. Its own date would hold the budget for as long as the clock was off.
+        if (time > now)
+            time = writtenBy;
+        if (CountsAgainstBudget(*it) && time > since)
+            counted.append(time);
+        if (it->time.isValid())
+            writtenBy = std::min(writtenBy, it->time);
+    }
     budget.used = static_cast<int>(counted.size());
     budget.mayRestart = budget.used < maxPerDay;
     if (!budget.mayRestart) {

@@ -17,7 +17,8 @@ inline constexpr qint64 kBudgetWindowSeconds = qint64{24} * 3600;
 // went out (not a dry run, not held back).
 bool CountsAgainstBudget(const HistoryRecord& record);
 
-// Counts the resets after now - 24 h, across boots; `maxPerDay` 0 is no limit. One dated after
-// now (the clock was set back) counts too: how long ago it went out cannot be told.
+// Counts the resets after now - 24 h, across boots, from the records in the order written;
+// `maxPerDay` 0 is no limit. One dated after now (the clock was set back) counts as recent, dated
+// by the earliest record written after it, or now: it frees within 24 hours of now at the latest.
 RestartBudget CheckRestartBudget(const QList<HistoryRecord>& records, const QDateTime& now,
                                  int maxPerDay);

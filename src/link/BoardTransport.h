@@ -21,7 +21,7 @@ public:
     virtual void StopProbe() = 0;
     // False when the board is gone; the transport has then let go of it and can search again.
     virtual bool SendFeed(std::uint8_t feedByte) = 0;
-    // Sends the reset through whatever this transport holds open; nothing is sent without it.
+    // Sends the reset to the board this transport found; called only while it holds the link.
     virtual void SendReset() = 0;
     // Closes everything; sends nothing.
     virtual void Close() = 0;

@@ -146,14 +146,16 @@ void LinkSearch::SendResetCommand() {
     log_.Write(event::Note{event::LineId::SystemRestart, {}});
     // The hard reset drops whatever the kernel has not written yet, this line included.
     log_.SyncToDisk();
-    const std::lock_guard guard(io_);
-    if (linked_) {
-        linked_->SendReset();
-        return;
+    {
+        const std::lock_guard guard(io_);
+        if (linked_) {
+            linked_->SendReset();
+            return;
+        }
     }
-    // Before a link, the byte goes only where a probe holds a port open.
-    for (BoardTransport* transport : transports_)
-        transport->SendReset();
+    // A port the search holds open for its probe may be another device: 0xFF goes to the board
+    // alone.
+    log_.Write(event::Note{event::LineId::ResetNotSent, {}});
 }
 
 void LinkSearch::Command1Click() {

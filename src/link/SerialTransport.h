@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <functional>
 
-// The board on one of the COM ports: the search probes one port at a time (COM1 to COM15, then
-// COM0 and round again), and the port that answered carries the feed.
+// The board on one of the COM ports: the search probes one port at a time (COM0 to COM15 and
+// round again), and the port that answered carries the feed.
 class SerialTransport final : public BoardTransport {
 public:
     // A USB serial adapter can take a few hundred milliseconds to pass the answer on.
@@ -39,8 +39,9 @@ private:
     SerialPort& port_;
     Clock clock_;
     int portNumber_ = 0;
-    // The first tick of a run reads with no port open, so the first pass starts at COM1.
-    Step next_ = Step::Answer;
+    // The first tick probes COM0: a board on the first port listed is fed within two ticks, not
+    // after a pass over fifteen others.
+    Step next_ = Step::Probe;
     std::int64_t probeSentAt_ = 0;
     // The answer so far: it may come in pieces over several ticks.
     std::array<std::uint8_t, 3> answer_{};

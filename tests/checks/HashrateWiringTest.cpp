@@ -54,7 +54,8 @@ TEST_F(HashrateInTheProgram, BrindlecoveIniSetsItAndTheThirdLowAnswerResetsThePc
 }
 
 // A miner whose port takes the connection and never answers: the tick's run returns at once, the
-// feed reaches the board while the fetch waits, and the limit ends it as one failure.
+// feed reaches the board while the fetch waits, and the limit ends it as one failure. On a loaded
+// machine every step may take long: the waits end on what happened, never on a guess of the time.
 TEST_F(HashrateInTheProgram, APortThatNeverAnswersLeavesTheFeedGoing) {
     miner.silent(QStringLiteral("/summary"));
     home.write(QStringLiteral("brindlecove.ini"),
@@ -63,23 +64,48 @@ TEST_F(HashrateInTheProgram, APortThatNeverAnswersLeavesTheFeedGoing) {
     ::StartLinked(*app, board);
     app->supervisionTimer().stop();
     HashrateCheck& check = *app->parts().checks.hashrateCheck;
+    FeedThread& feed = *app->parts().link.feed;
 
     TickAt(40);
     ASSERT_TRUE(check.fetching()) << "the tick waited for the miner";
-    ASSERT_TRUE(WaitUntil([&] { return miner.count(QStringLiteral("/summary")) == 1; }, 5s));
-    board.drain();
-    QByteArray fed;
+    // The event loop runs while the test waits, so it answers the feed's gate as its tick would:
+    // with the timer stopped, the gate alone would stop the feed after a few seconds.
     ASSERT_TRUE(WaitUntil(
         [&] {
-            fed += board.drain();
-            return fed.size() >= 2;
+            feed.Heartbeat();
+            return miner.count(QStringLiteral("/summary")) == 1;
         },
-        5s));
-    EXPECT_TRUE(check.fetching()) << "fed while the fetch waited";
+        60s));
+    board.drain();
+    // The fetch can only end while the loop runs between two looks, so bytes drained at a look
+    // that still sees it waiting came while it waited.
+    int fedWhileWaiting = 0;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            feed.Heartbeat();
+            const bool waiting = check.fetching();
+            const int fed = static_cast<int>(board.drain().size());
+            if (waiting)
+                fedWhileWaiting += fed;
+            return fedWhileWaiting >= 2 || !waiting;
+        },
+        60s));
+    EXPECT_GE(fedWhileWaiting, 2) << "the feed stopped while the fetch waited";
 
-    ASSERT_TRUE(WaitUntil([&] { return !check.fetching(); }, 15s));
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            feed.Heartbeat();
+            return !check.fetching();
+        },
+        60s));
     EXPECT_EQ(check.failuresInARow(), 1);
-    EXPECT_TRUE(runLog().contains(QStringLiteral("Miner hashrate: no answer within 10 s (1 time)")))
+    // The run log's file is written on its own thread: the line comes when it comes.
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            return runLog().contains(
+                QStringLiteral("Miner hashrate: no answer within 10 s (1 time)"));
+        },
+        60s))
         << runLog().toStdString();
 }
 

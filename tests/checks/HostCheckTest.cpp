@@ -68,7 +68,8 @@ void PrintTo(const SequenceCase& c, std::ostream* os) {
 class HostCheckSequence : public WithSystemResolver,
                           public ::testing::WithParamInterface<SequenceCase> {};
 
-TEST_P(HostCheckSequence, CountsFailuresInARowAndRestartsFromTheSecond) {
+// Only the scheduled check counts; the Test button shows its outcome and changes nothing.
+TEST_P(HostCheckSequence, CountsScheduledFailuresInARowAndRestartsFromTheSecond) {
     const SequenceCase& c = GetParam();
     for (const Step& step : c.steps)
         Run(check, step.host, step.logFlag);
@@ -89,47 +90,44 @@ INSTANTIATE_TEST_SUITE_P(
             "threeFailuresRestartTwice", {{kBad, 0}, {kBad, 0}, {kBad, 0}}, 3, StateHostLost, 2, 3},
         SequenceCase{
             "failureSuccessFailure", {{kBad, 0}, {kGood, 0}, {kBad, 0}}, 1, StateNormal, 0, 2},
-        SequenceCase{"testButtonTwice", {{kBad, 1}, {kBad, 1}}, 2, StateHostLost, 1, 2},
+        SequenceCase{"testButtonTwice", {{kBad, 1}, {kBad, 1}}, 0, StateNormal, 0, 2},
+        SequenceCase{
+            "testButtonAfterAScheduledFailure", {{kBad, 0}, {kBad, 1}}, 1, StateNormal, 0, 2},
+        SequenceCase{"passingTestButtonBetweenScheduledFailures",
+                     {{kBad, 0}, {kGood, 1}, {kBad, 0}},
+                     2,
+                     StateHostLost,
+                     1,
+                     2},
+        SequenceCase{"passingTestButtonWhileLost",
+                     {{kBad, 0}, {kBad, 0}, {kGood, 1}},
+                     2,
+                     StateHostLost,
+                     1,
+                     2},
         SequenceCase{"lostThenFound", {{kBad, 0}, {kBad, 0}, {kGood, 0}}, 0, StateNormal, 1, 2}),
     [](const auto& info) { return std::string(info.param.name); });
 
-struct AskerCase {
-    const char* name;
-    std::vector<std::uint8_t> logFlags; // each a failure; the last asks for the restart
-    event::ResetAsk asked;
-};
-
-void PrintTo(const AskerCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
-class HostCheckAsker : public WithSystemResolver,
-                       public ::testing::WithParamInterface<AskerCase> {};
-
-// The failure that reaches the second in a row asks for the restart, as whoever ran it.
-TEST_P(HostCheckAsker, TheRestartIsAskedByTheRunThatReachedTheSecondFailure) {
+// The failure that reaches the second scheduled one in a row asks for the restart as a check,
+// whatever the Test button said in between.
+TEST_F(WithSystemResolver, TheRestartIsAskedAsACheckNeverByTheButton) {
     std::vector<event::CheckOutcome> outcomes;
     check.Connect({[&](const event::CheckOutcome& o) { outcomes.push_back(o); },
                    [this](const event::ResetReason& reason) { asked.push_back(reason); }});
-    for (const std::uint8_t logFlag : GetParam().logFlags)
+    const std::vector<std::uint8_t> logFlags{1, 0, 1, 1, 0};
+    for (const std::uint8_t logFlag : logFlags)
         Run(check, kBad, logFlag);
     ASSERT_EQ(asked.size(), 1u);
-    EXPECT_EQ(asked[0].asked, GetParam().asked);
+    EXPECT_EQ(asked[0].asked, event::ResetAsk::Check);
     EXPECT_EQ(asked[0].code, QStringLiteral("host-unreachable"));
     EXPECT_EQ(asked[0].words, QStringLiteral("cannot reach ") + QString::fromUtf8(kBad));
-    ASSERT_EQ(outcomes.size(), GetParam().logFlags.size());
+    ASSERT_EQ(outcomes.size(), logFlags.size());
     for (std::size_t i = 0; i < outcomes.size(); ++i) {
         EXPECT_EQ(outcomes[i].check, QStringLiteral("host"));
         EXPECT_FALSE(outcomes[i].passed);
-        EXPECT_EQ(outcomes[i].byTestButton, GetParam().logFlags[i] == 1);
+        EXPECT_EQ(outcomes[i].byTestButton, logFlags[i] == 1);
     }
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    Askers, HostCheckAsker,
-    ::testing::Values(AskerCase{"scheduledAfterTheButton", {1, 0}, event::ResetAsk::Check},
-                      AskerCase{"buttonAfterTheSchedule", {0, 1}, event::ResetAsk::TestButton}),
-    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WithSystemResolver, ResolvingNameLogsOnlyForTheTestButton) {
     state.LinkFailCount = 1;

@@ -234,7 +234,9 @@ INSTANTIATE_TEST_SUITE_P(
                 "串口 /dev/ttyUSB0 被另一个程序占用 (无法查看是哪一个), 跳过该串口继续查找",
                 "The serial port /dev/ttyUSB0 is held by another program (which one cannot be "
                 "seen); it is left alone and the search goes on",
-                Severity::Warning}),
+                Severity::Warning},
+        LineRow{"ResetNotSent", Said(LineId::ResetNotSent), "未连接看门狗, 复位未发出",
+                "No board is linked: the reset was not sent", Severity::Error}),
     [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(

@@ -46,16 +46,22 @@ void PrintTo(const FileLimitCase& c, std::ostream* os) {
 class RunLogFileLimit : public RunLogFixture,
                         public ::testing::WithParamInterface<FileLimitCase> {};
 
-TEST_P(RunLogFileLimit, FileIsDeletedOnlyWhenLongerThanTheLimitBeforeTheWrite) {
+TEST_P(RunLogFileLimit, FileIsStartedAgainOnlyWhenLongerThanTheLimitBeforeTheWrite) {
     state.LogStarted = 1;
     home.write("RunLog.txt", QByteArray(GetParam().sizeBefore, 'x'));
+    const QByteArray line("[2024-03-05 08:15:02] : line\r\n");
+    const QByteArray next("[2024-03-05 08:15:02] : next\r\n");
     log.WriteLog(QStringLiteral("line"));
-    EXPECT_EQ(QFile::exists(home.file("RunLog.txt")), GetParam().survives);
-
-    // The next line starts a new file without the empty line of a run's start.
-    log.WriteLog(QStringLiteral("next"));
-    if (!GetParam().survives) {
-        EXPECT_EQ(home.read("RunLog.txt"), QByteArray("[2024-03-05 08:15:02] : next\r\n"));
+    if (GetParam().survives) {
+        EXPECT_EQ(home.read("RunLog.txt"), QByteArray(GetParam().sizeBefore, 'x') + line);
+        // Now over the limit: the next line starts the file again.
+        log.WriteLog(QStringLiteral("next"));
+        EXPECT_EQ(home.read("RunLog.txt"), next);
+    } else {
+        // The line that filled the file opens the new one, without a run's empty line.
+        EXPECT_EQ(home.read("RunLog.txt"), line);
+        log.WriteLog(QStringLiteral("next"));
+        EXPECT_EQ(home.read("RunLog.txt"), line + next);
     }
 }
 
@@ -143,17 +149,17 @@ TEST_F(RunLogFixture, AResetLineThatTakesTheFullFileWithItSyncsWithoutAFalseErro
     EXPECT_FALSE(box.text().contains(QStringLiteral("无法写入运行日志")));
 
     // Nothing was said, so a real failure later is still reported.
+    ASSERT_TRUE(QFile::remove(home.file("RunLog.txt")));
     ASSERT_TRUE(QFile::link(QStringLiteral("/dev/full"), home.file("RunLog.txt")));
     log.WriteLog(QStringLiteral("after"));
     EXPECT_EQ(box.text().count(QStringLiteral("无法写入运行日志")), 1);
 }
 
-TEST_F(RunLogFixture, TheNextLineAfterASizeDeletionIsSyncedInItsNewFile) {
+TEST_F(RunLogFixture, AResetLineThatFillsTheFileIsKeptInTheNewOneAndSynced) {
     state.LogStarted = 1;
     home.write("RunLog.txt", QByteArray(RunLog::kMaxFileBytes + 1, 'x'));
-    log.WriteLog(QStringLiteral("deleted with the file"));
     log.WriteLog(QStringLiteral("系统重启..."));
-    log.SyncToDisk();
+    EXPECT_TRUE(log.SyncToDisk());
     EXPECT_EQ(home.read("RunLog.txt"), QByteArray("[2024-03-05 08:15:02] : 系统重启...\r\n"));
     EXPECT_FALSE(box.text().contains(QStringLiteral("无法写入运行日志")));
 }

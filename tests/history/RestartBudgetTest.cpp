@@ -58,22 +58,34 @@ INSTANTIATE_TEST_SUITE_P(Rows, RestartBudgetTest, ::testing::Values(
     BudgetCase{"MinerRestartsNotCounted",
                {MinerRestarted("2026-12-02T02:00:00Z"), MinerRestarted("2026-12-02T03:00:00Z"),
                 kCheck3}, 2, true, 1, nullptr},
-    // The clock set back behind the recorded resets: they count as recent, and free 24 hours
-    // after their own time.
+    // The clock set back behind the recorded resets: they count as recent, and free within 24
+    // hours of now, or of the first record written after them, whatever their own date.
     BudgetCase{"LaterThanNowCounted", {Reset("2026-12-02T12:00:01Z", ResetAsk::Check)}, 1,
-               false, 1, "2026-12-03T12:00:01Z"},
+               false, 1, "2026-12-03T12:00:00Z"},
     BudgetCase{"ClockSetBack3Hours",
                {Reset("2026-12-02T14:00:00Z", ResetAsk::Check),
                 Reset("2026-12-02T15:00:00Z", ResetAsk::Schedule)}, 2, false, 2,
-               "2026-12-03T14:00:00Z"},
+               "2026-12-03T12:00:00Z"},
     BudgetCase{"ClockSetBack1Day",
                {Reset("2026-12-03T11:00:00Z", ResetAsk::Check),
                 Reset("2026-12-03T12:00:00Z", ResetAsk::Check)}, 2, false, 2,
-               "2026-12-04T11:00:00Z"},
+               "2026-12-03T12:00:00Z"},
     BudgetCase{"ClockSetBack30Days",
                {Reset("2027-01-01T12:00:00Z", ResetAsk::Check),
                 Reset("2027-01-01T12:05:00Z", ResetAsk::Check)}, 2, false, 2,
-               "2027-01-02T12:00:00Z"}),
+               "2026-12-03T12:00:00Z"},
+    BudgetCase{"AYearAheadDatedByTheHeartbeatWrittenAfterIt",
+               {Reset("2027-12-02T12:00:00Z", ResetAsk::Check),
+                Rec(HistoryKind::Heartbeat, "2026-12-02T09:00:00Z")}, 1, false, 1,
+               "2026-12-03T09:00:00Z"},
+    BudgetCase{"AYearAheadFreedWhenTheRecordAfterItIsADayOld",
+               {Reset("2027-12-02T12:00:00Z", ResetAsk::Check),
+                Rec(HistoryKind::Start, "2026-12-01T11:00:00Z")}, 1, true, 0, nullptr},
+    // A clock that came up wrong (a flat board battery) and was put right later: the resets
+    // before it keep their own dates.
+    BudgetCase{"AnEarlyClockAfterItDoesNotFreeAPastReset",
+               {kCheck3, Rec(HistoryKind::Start, "2000-01-01T00:00:30Z")}, 1, false, 1,
+               "2026-12-03T11:00:00Z"}),
     [](const auto& info) { return std::string(info.param.name); });
 // clang-format on
 

@@ -205,6 +205,72 @@ TEST_F(RestartGateTest, ARepeatedHeldBackReasonIsSaidOnceIn30Seconds) {
     EXPECT_EQ(OnDisk().size(), 3);
 }
 
+// The same reason again this many seconds later: within the repeat window it is sent but not
+// recorded again; at the window's end it is a new request.
+struct RepeatRow {
+    const char* name;
+    qint64 later;
+    RestartGate::Outcome second;
+    int records;
+};
+
+void PrintTo(const RepeatRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
+class RestartGateRepeat : public RestartGateTest,
+                          public ::testing::WithParamInterface<RepeatRow> {};
+
+TEST_P(RestartGateRepeat, TheWindowEndsAfterItsSeconds) {
+    RestartGate& gate = Gate();
+    EXPECT_EQ(gate.Request(kAppStopped), RestartGate::Outcome::Sent);
+    now_ = now_.addSecs(GetParam().later);
+    EXPECT_EQ(gate.Request(kAppStopped), GetParam().second);
+    EXPECT_EQ(Resets(), 2);
+    EXPECT_EQ(OnDisk().size(), GetParam().records);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, RestartGateRepeat,
+    ::testing::Values(RepeatRow{"SameSecond", 0, RestartGate::Outcome::Repeat, 1},
+                      RepeatRow{"LastSecondOfTheWindow", RestartGate::kRepeatSeconds - 1,
+                                RestartGate::Outcome::Repeat, 1},
+                      RepeatRow{"WindowOver", RestartGate::kRepeatSeconds,
+                                RestartGate::Outcome::Sent, 2},
+                      // The clock set back: no way to tell it is the same failure.
+                      RepeatRow{"ClockSetBack", -1, RestartGate::Outcome::Sent, 2}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A spent budget holds back what checks and the schedule ask; what a person asks goes out.
+struct AskerRow {
+    const char* name;
+    ResetAsk asked;
+    RestartGate::Outcome outcome;
+};
+
+void PrintTo(const AskerRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
+class RestartGateSpentBudget : public RestartGateTest,
+                               public ::testing::WithParamInterface<AskerRow> {};
+
+TEST_P(RestartGateSpentBudget, HoldsBackOnlyWhatNoPersonAsked) {
+    QString error;
+    ASSERT_TRUE(history_.Append(Reset("2026-12-02T11:00:00Z", ResetAsk::Check), &error));
+    const ResetReason reason{GetParam().asked, QStringLiteral("code"), QStringLiteral("words")};
+    EXPECT_EQ(Gate({.maxRestartsPerDay = 1}).Request(reason), GetParam().outcome);
+    EXPECT_EQ(Resets(), GetParam().outcome == RestartGate::Outcome::Sent ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, RestartGateSpentBudget,
+    ::testing::Values(AskerRow{"Check", ResetAsk::Check, RestartGate::Outcome::HeldBack},
+                      AskerRow{"Schedule", ResetAsk::Schedule, RestartGate::Outcome::HeldBack},
+                      AskerRow{"ResetNow", ResetAsk::ResetNow, RestartGate::Outcome::Sent},
+                      AskerRow{"TestButton", ResetAsk::TestButton, RestartGate::Outcome::Sent}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(RestartGateTest, GracefulAsksLogindFirstAndResetsSSecondsLaterIfStillRunning) {
     RestartGate& gate = Gate({.gracefulRebootSeconds = 60});
     EXPECT_EQ(gate.Request(kAppStopped), RestartGate::Outcome::GracefulAsked);
@@ -354,6 +420,26 @@ INSTANTIATE_TEST_SUITE_P(
                         [](RestartGateTest& t) { t.EarlierResets(30 * 86400); }, 0,
                         "2 restarts within 24 hours"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Two resets recorded while the clock stood a year ahead: held back for a day, not a year.
+TEST_F(RestartGateTest, ResetsDatedAYearAheadFreeTheBudgetADayLater) {
+    EarlierResets(365 * 86400);
+    RestartGate& gate = Gate({.maxRestartsPerDay = 2});
+    EXPECT_EQ(gate.Request(kAppStopped), RestartGate::Outcome::HeldBack);
+    EXPECT_EQ(events_
+                  .filter(QStringLiteral("free again at ") +
+                          TimeStampText(now_.addSecs(86400).toLocalTime()))
+                  .size(),
+              2)
+        << events_.join(u'\n').toStdString();
+
+    events_.clear();
+    now_ = now_.addSecs(86400 + 1);
+    gate.Tick();
+    EXPECT_EQ(events_, QStringList{QStringLiteral("status 0 ")});
+    EXPECT_EQ(gate.Request(kAppStopped), RestartGate::Outcome::Sent);
+    EXPECT_EQ(Resets(), 1);
+}
 
 TEST_F(RestartGateTest, AnUnreadableHistoryIsSaidOnceAndItsBudgetCountsOnceItReads) {
     const QString path = folder_.file(QStringLiteral("ResetHistory.jsonl"));

@@ -108,6 +108,27 @@ TEST_P(FeedFromItsOwnThread, LinkLossFoundByTheThreadGoesBackToTheOwner) {
     EXPECT_EQ(harness.statuses.back(), QStringLiteral("正在查找看门狗..."));
 }
 
+// A core that stops answering stops the feed, so the board resets a PC whose client hangs; the
+// next answer opens the gate again. Judged by the feeds the thread held back, not by the clock.
+TEST(FeedThreadGate, ClosesWhileTheCoreIsSilentAndOpensAtItsNextAnswer) {
+    std::atomic<int> feeds{0};
+    FeedThread feed([&feeds] { return ++feeds, true; }, [] {}, std::chrono::milliseconds(1500));
+    feed.Start();
+    ASSERT_TRUE(WaitUntil([&] { return feed.HeldBack() >= 1; }))
+        << "the gate never closed on a silent core; " << feeds.load() << " feeds went out";
+    const int fedBeforeClosing = feeds.load();
+    EXPECT_LE(fedBeforeClosing, 1) << "fed past the gate";
+    ASSERT_TRUE(WaitUntil([&] { return feed.HeldBack() >= 3; }));
+    EXPECT_EQ(feeds.load(), fedBeforeClosing) << "a feed went out with the gate closed";
+
+    // The core's tick answers every time it runs.
+    ASSERT_TRUE(WaitUntil([&] {
+        feed.Heartbeat();
+        return feeds.load() > fedBeforeClosing;
+    })) << "the gate stayed closed after the core answered";
+    feed.Stop();
+}
+
 INSTANTIATE_TEST_SUITE_P(Transports, FeedFromItsOwnThread,
                          ::testing::Values(TwoThreadCase{"Serial", false},
                                            TwoThreadCase{"Hid", true}),

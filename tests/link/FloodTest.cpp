@@ -39,7 +39,7 @@ TEST(FloodingBoardTest, MemoryStaysFlatForThirtySecondsWhileTheFeedGoesOn) {
     PtyBoard board(scratch.file(QStringLiteral("ttyBOARD")));
     ASSERT_TRUE(board.plug());
     LinkHarness harness({board.linkPath()});
-    for (int tick = 0; tick < 40 && !harness.link->Linked(); ++tick) { // COM0 comes last
+    for (int tick = 0; tick < 40 && !harness.link->Linked(); ++tick) {
         harness.link->Timer1Tick();
         if (harness.serial->PortHandle() == board.linkPath() && !harness.link->Linked()) {
             ASSERT_TRUE(board.answerProbe(0x01, 0x05));

@@ -66,6 +66,7 @@ TEST(HidLinkTest, ProbePortLeftOpenIsClosedWhenTheHidPassMatches) {
     PtyBoard silent(scratch.file(QStringLiteral("ttySILENT")));
     ASSERT_TRUE(silent.plug());
     LinkHarness harness({scratch.file("ttyNONE0"), silent.linkPath()});
+    harness.link->Timer1Tick(); // probe step, no COM0 to open
     harness.link->Timer1Tick(); // answer step, port 0 to 1
     harness.link->Timer1Tick(); // probe step opens COM1
     ASSERT_EQ(harness.serial->PortHandle(), silent.linkPath());

@@ -28,7 +28,8 @@ TEST_P(LateAnswerTest, PortIsReadForUpTo300MsAfterTheProbe) {
     PtyBoard board(scratch.file(QStringLiteral("ttyBOARD")));
     ASSERT_TRUE(board.plug());
     LinkHarness harness({scratch.file("ttyNONE0"), board.linkPath()});
-    harness.link->Timer1Tick(); // COM0, nothing open
+    harness.link->Timer1Tick(); // COM0: no device to probe
+    harness.link->Timer1Tick(); // COM0: nothing open to read
     harness.link->Timer1Tick(); // probe on COM1
     ASSERT_EQ(board.receive(1), QByteArray(1, char(0x80)));
 
@@ -80,8 +81,8 @@ TEST(LateAnswerTest, AnythingButTheReplyGivesThePortUpAtOnce) {
     PtyBoard board(scratch.file(QStringLiteral("ttyBOARD")));
     ASSERT_TRUE(board.plug());
     LinkHarness harness({scratch.file("ttyNONE0"), board.linkPath()});
-    harness.link->Timer1Tick();
-    harness.link->Timer1Tick();
+    for (int tick = 0; tick < 3; ++tick) // COM0 has no device; the third probes COM1
+        harness.link->Timer1Tick();
     ASSERT_EQ(board.receive(1), QByteArray(1, char(0x80)));
     ASSERT_TRUE(board.sendToClient(QByteArray(1, char(0x80)))); // an echo
     harness.nowMs += 50;

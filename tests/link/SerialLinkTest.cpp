@@ -122,8 +122,8 @@ TEST_F(SerialLinkTest, TheFeedThreadsFeedsAndLossAreSaidOnTheOwnersThread) {
 TEST_F(SerialLinkTest, FindsFeedsResetsLosesAndFindsTheBoardAgain) {
     ASSERT_TRUE(board.plug());
 
-    // First pass runs COM1, COM2, COM3: the answer step for port 3 is tick 7.
-    EXPECT_EQ(searchUntilLinked(), 7);
+    // The first pass runs COM0 to COM3: the answer step for port 3 is tick 8.
+    EXPECT_EQ(searchUntilLinked(), 8);
     EXPECT_EQ(harness.found, 1);
     EXPECT_EQ(harness.serialTransport->PortNumber(), 3);
     EXPECT_EQ(harness.link->StatusText(), kLinkedOnCom3);
@@ -172,6 +172,19 @@ TEST_F(SerialLinkTest, FindsFeedsResetsLosesAndFindsTheBoardAgain) {
     EXPECT_TRUE(board.receive(1, 100).isEmpty()) << "shutdown sends nothing";
 }
 
+// The service given one port: the first tick probes it and the second feeds the board.
+TEST(SerialFirstPortTest, TheFirstTickProbesTheFirstPort) {
+    TempHome scratch;
+    PtyBoard board(scratch.file(QStringLiteral("ttyBOARD")));
+    ASSERT_TRUE(board.plug());
+    LinkHarness harness({board.linkPath()});
+    harness.link->Timer1Tick();
+    ASSERT_TRUE(board.answerProbe(0x01, 0x05, 200)) << "the first tick probed nothing";
+    harness.link->Timer1Tick();
+    EXPECT_TRUE(harness.link->Linked());
+    EXPECT_EQ(board.receive(1), QByteArray(1, char(0x12))) << "fed with the link";
+}
+
 TEST_F(SerialLinkTest, EnglishCaptionNamesPortAndVersion) {
     harness.state.Language = 0;
     ASSERT_TRUE(board.plug());
@@ -180,14 +193,17 @@ TEST_F(SerialLinkTest, EnglishCaptionNamesPortAndVersion) {
               QStringLiteral("WatchDog Linked! Port No.3 , Ver: 3.0105"));
 }
 
-TEST_F(SerialLinkTest, ResetBeforeTheBoardIsFoundGoesToThePortUnderTest) {
+// The port under test may be any device (a modem, a printer): before a link, Reset now sends
+// it nothing, probe open or not, and says that no board is linked.
+TEST_F(SerialLinkTest, ResetBeforeALinkSendsNothingAndSaysNoBoardIsLinked) {
     ASSERT_TRUE(board.plug());
-    // Ticks 1 to 5 pass COM0 to COM2; tick 6 opens COM3 and sends the probe.
-    for (int tick = 0; tick < 6; ++tick)
+    // Ticks 1 to 6 pass COM0 to COM2; tick 7 opens COM3 and sends the probe.
+    for (int tick = 0; tick < 7; ++tick)
         harness.link->Timer1Tick();
     EXPECT_EQ(board.receive(1), QByteArray(1, char(0x80)));
+    ASSERT_EQ(harness.serial->PortHandle(), board.linkPath()) << "the probe holds the port";
     harness.link->Command1Click();
-    EXPECT_EQ(board.receive(2, 200), QByteArray(1, char(0xFF)));
+    EXPECT_TRUE(board.receive(1, 200).isEmpty()) << "the reset went to the port under test";
 
     // The board stays silent: the answer steps read for 300 ms, then close the port again.
     for (int tick = 0; tick < 6; ++tick) {
@@ -198,9 +214,10 @@ TEST_F(SerialLinkTest, ResetBeforeTheBoardIsFoundGoesToThePortUnderTest) {
     harness.link->Command1Click();
     EXPECT_TRUE(board.receive(1, 100).isEmpty()) << "no port held, nothing sent";
     EXPECT_EQ(harness.logLines().count(QStringLiteral("系统重启...")), 2);
+    EXPECT_EQ(harness.logLines().count(QStringLiteral("未连接看门狗, 复位未发出")), 2);
 }
 
-TEST(SerialNoBoardTest, PortsCycleOneToFifteenThenZeroWithoutMessages) {
+TEST(SerialNoBoardTest, PortsCycleZeroToFifteenFromTheFirstTickWithoutMessages) {
     TempHome scratch;
     QStringList missing;
     for (int i = 0; i < 16; ++i)
@@ -214,7 +231,7 @@ TEST(SerialNoBoardTest, PortsCycleOneToFifteenThenZeroWithoutMessages) {
             ports << harness.serialTransport->PortNumber();
         ASSERT_EQ(harness.link->StatusText(), QStringLiteral("正在查找看门狗..."));
     }
-    EXPECT_EQ(ports, (QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 0, 1}));
+    EXPECT_EQ(ports, (QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 0, 1}));
     EXPECT_EQ(harness.found, 0);
     EXPECT_TRUE(harness.messageBoxes.isEmpty());
     EXPECT_TRUE(harness.logLines().isEmpty());
@@ -243,8 +260,9 @@ TEST(SerialNoBoardTest, SilentTerminalIsPassedOver) {
     PtyBoard silent(scratch.file(QStringLiteral("ttySILENT")));
     ASSERT_TRUE(silent.plug());
     LinkHarness harness({scratch.file("ttyNONE0"), silent.linkPath()});
-    // COM0 with nothing open, the probe on COM1, then 300 ms of reading at 50 ms a tick.
-    for (int tick = 0; tick < 8; ++tick) {
+    // COM0 with no device (its probe and answer steps), the probe on COM1, then 300 ms of reading
+    // at 50 ms a tick.
+    for (int tick = 0; tick < 9; ++tick) {
         harness.link->Timer1Tick();
         harness.nowMs += 50;
     }

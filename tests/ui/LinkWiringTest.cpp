@@ -82,7 +82,7 @@ TEST_F(LinkWiringFixture, SerialBoardSwitchesTheTimersAndTakesTheResetButton) {
     app->StartUp();
     ASSERT_TRUE(app->searchTimer().isActive());
 
-    for (int tick = 0; tick < 40 && !app->feeding(); ++tick) { // COM0 comes last
+    for (int tick = 0; tick < 40 && !app->feeding(); ++tick) {
         app->SearchTick();
         if (!app->feeding() && app->parts().link.serialPort->PortHandle() == board.linkPath()) {
             ASSERT_TRUE(board.answerProbe(0x01, 0x05));

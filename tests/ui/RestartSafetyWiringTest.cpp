@@ -222,11 +222,7 @@ INSTANTIATE_TEST_SUITE_P(
                      },
                      ResetAsk::Schedule, "schedule", "the timed restart every 2 days"},
         ResetKindRow{"ResetNowButton", nullptr, [](RestartSafetyWiring& t) { t.click("Command1"); },
-                     ResetAsk::ResetNow, "reset-now", "the Reset now button"},
-        ResetKindRow{
-            "HostTestButton", nullptr,
-            [](RestartSafetyWiring& t) { t.FailHostTwice([&t] { t.click("Command_test_link"); }); },
-            ResetAsk::TestButton, "host-unreachable", "cannot reach brindlecove-test.invalid"}),
+                     ResetAsk::ResetNow, "reset-now", "the Reset now button"}),
     [](const ::testing::TestParamInfo<ResetKindRow>& info) { return info.param.name; });
 
 TEST_F(RestartSafetyWiring, DryRunSaysAndRecordsTheResetSendsNoneAndFeedsOn) {

@@ -99,19 +99,22 @@ TEST_F(SupervisionWiring, ScheduledRestartLogsResetsAndEndsTheProgram) {
         << log().toStdString();
 }
 
-TEST_F(SupervisionWiring, HostTestButtonLogsThePassAndTwoFailedPressesReset) {
+TEST_F(SupervisionWiring, HostTestButtonLogsThePassAndFailedPressesResetNothing) {
     StartLinked();
     app->settings().setTextHttpName(QStringLiteral("localhost"));
     click("Command_test_link");
     ASSERT_TRUE(WaitUntil([&] { return log().contains(QStringLiteral("链接:localhost正常!")); }));
 
     app->settings().setTextHttpName(QStringLiteral("brindlecove-test.invalid"));
-    click("Command_test_link");
-    ASSERT_TRUE(WaitUntil([&] { return app->state().LinkFailCount == 1; }));
-    click("Command_test_link");
-    ASSERT_TRUE(WaitUntil([&] { return app->state().LinkFailCount == 2; }));
-    EXPECT_EQ(board.receive(1), QByteArray(1, char(0xFF)));
-    EXPECT_EQ(app->state().State, StateHostLost);
+    const QString failed = QStringLiteral("链接:brindlecove-test.invalid无法访问!系统将稍后重启");
+    for (int press = 1; press <= 3; ++press) {
+        click("Command_test_link");
+        ASSERT_TRUE(WaitUntil([&] { return log().count(failed) == press; })) << press;
+    }
+    EXPECT_EQ(app->state().LinkFailCount, 0);
+    EXPECT_EQ(app->state().State, StateNormal);
+    EXPECT_FALSE(log().contains(QStringLiteral("系统重启..."))) << log().toStdString();
+    EXPECT_FALSE(board.drain().contains(char(0xFF))) << "a Test button reset the PC";
 }
 
 TEST_F(SupervisionWiring, AppTestButtonFailureSetsTheStateWithoutAReset) {
