@@ -312,11 +312,35 @@ struct XcbWindowService::Impl {
         return QString::fromLocal8Bit(bytes, length);
     }
 
+    // A window manager that has ended leaves its _NET_CLIENT_LIST and _NET_ACTIVE_WINDOW on the
+    // root, emptied or frozen; its _NET_SUPPORTING_WM_CHECK window, which names itself, goes with
+    // its connection. `managerCheck` is the root's property, asked beforehand.
+    bool managerRuns(unsigned int managerCheck) {
+        const std::vector<std::uint32_t> named =
+            Values32(reply<xcb_get_property_reply_t>(managerCheck), XCB_ATOM_WINDOW);
+        if (named.size() != 1 || named.front() == XCB_NONE)
+            return false;
+        const std::vector<std::uint32_t> self =
+            Values32(property(named.front(), ewmh._NET_SUPPORTING_WM_CHECK, XCB_ATOM_WINDOW, 1),
+                     XCB_ATOM_WINDOW);
+        return self.size() == 1 && self.front() == named.front();
+    }
+
+    unsigned int askManagerCheck() {
+        return askProperty(root, ewmh._NET_SUPPORTING_WM_CHECK, XCB_ATOM_WINDOW, 1);
+    }
+
     std::vector<xcb_window_t> topLevels() {
-        const PropertyReply list = property(root, ewmh._NET_CLIENT_LIST, XCB_ATOM_WINDOW);
-        if (list && list->type == XCB_ATOM_WINDOW && list->format == 32)
-            return Values32(list, XCB_ATOM_WINDOW);
-        // No window manager publishes a list: the root's children are the top-level windows.
+        const unsigned int managerCheck = askManagerCheck();
+        const unsigned int listAsked = askProperty(root, ewmh._NET_CLIENT_LIST, XCB_ATOM_WINDOW);
+        if (managerRuns(managerCheck)) {
+            const auto list = reply<xcb_get_property_reply_t>(listAsked);
+            if (list && list->type == XCB_ATOM_WINDOW && list->format == 32)
+                return Values32(list, XCB_ATOM_WINDOW);
+        } else if (listAsked != 0 && conn) {
+            xcb_discard_reply(conn, listAsked);
+        }
+        // No window manager keeps a list: the root's children are the top-level windows.
         std::vector<xcb_window_t> windows;
         const auto tree =
             reply<xcb_query_tree_reply_t>(ask([&] { return xcb_query_tree(conn, root); }));
@@ -431,8 +455,14 @@ QString XcbWindowService::Title(WindowId window) {
 
 WindowId XcbWindowService::ActiveWindow() {
     WindowId active = 0;
-    const std::vector<std::uint32_t> property = Values32(
-        d_->property(d_->root, d_->ewmh._NET_ACTIVE_WINDOW, XCB_ATOM_WINDOW, 1), XCB_ATOM_WINDOW);
+    const unsigned int managerCheck = d_->askManagerCheck();
+    const unsigned int activeAsked =
+        d_->askProperty(d_->root, d_->ewmh._NET_ACTIVE_WINDOW, XCB_ATOM_WINDOW, 1);
+    std::vector<std::uint32_t> property;
+    if (d_->managerRuns(managerCheck))
+        property = Values32(d_->reply<xcb_get_property_reply_t>(activeAsked), XCB_ATOM_WINDOW);
+    else if (activeAsked != 0 && d_->conn)
+        xcb_discard_reply(d_->conn, activeAsked);
     if (property.size() == 1) {
         active = property.front();
     } else {
