@@ -11,6 +11,7 @@
 
 #include <poll.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -74,6 +75,11 @@ struct XcbWindowService::Impl {
     bool stalled = false;
     bool stallMayEnd = false;
     unsigned int overdue = 0;
+    std::chrono::steady_clock::time_point overdueAsked;
+    // How long a reply is waited for. A display that answers, only late (a loaded machine, a
+    // server busy with another client), is not a stopped one: the wait grows to what its late
+    // replies took, so a round of requests fits again, and shrinks back as replies come in time.
+    std::chrono::microseconds replyWait = kReplyWait;
     std::vector<std::function<void()>> waiting; // for the display to answer again
 
     bool usable() {
@@ -101,6 +107,9 @@ struct XcbWindowService::Impl {
         std::free(reply);
         std::free(failure);
         stalled = false;
+        const auto took = std::chrono::duration_cast<std::chrono::microseconds>(
+            std::chrono::steady_clock::now() - overdueAsked);
+        replyWait = std::clamp<std::chrono::microseconds>(2 * took, kReplyWait, kMostReplyWait);
         for (std::function<void()>& then : std::exchange(waiting, {}))
             QMetaObject::invokeMethod(&context, std::move(then), Qt::QueuedConnection);
         scheduleDrain();
@@ -134,18 +143,22 @@ struct XcbWindowService::Impl {
             return nullptr;
         }
         xcb_flush(conn);
-        const auto deadline = std::chrono::steady_clock::now() + kReplyWait;
+        const auto asked = std::chrono::steady_clock::now();
+        const auto deadline = asked + replyWait;
         for (;;) {
             void* reply = nullptr;
             xcb_generic_error_t* failure = nullptr;
             if (xcb_poll_for_reply(conn, sequence, &reply, &failure) != 0) {
                 std::free(failure);
+                if (std::chrono::steady_clock::now() - asked < replyWait / 2)
+                    replyWait =
+                        std::max<std::chrono::microseconds>(kReplyWait, replyWait * 15 / 16);
                 return reply;
             }
             const auto left = std::chrono::ceil<std::chrono::milliseconds>(
                 deadline - std::chrono::steady_clock::now());
             if (left.count() <= 0) {
-                stall(sequence);
+                stall(sequence, asked);
                 return nullptr;
             }
             pollfd socket{xcb_get_file_descriptor(conn), POLLIN, 0};
@@ -153,10 +166,11 @@ struct XcbWindowService::Impl {
         }
     }
 
-    void stall(unsigned int sequence) {
+    void stall(unsigned int sequence, std::chrono::steady_clock::time_point asked) {
         stalled = true;
         stallMayEnd = false;
         overdue = sequence;
+        overdueAsked = asked;
         QMetaObject::invokeMethod(
             &context,
             [this] {
