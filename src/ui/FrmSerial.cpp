@@ -55,6 +55,26 @@ void SetLabelText(QLabel& label, const QString& text) {
     label.adjustSize();
 }
 
+// The settings frame's labels name the box to their right, and the boxes start at one column. A
+// caption wider than the room before it ("Specified Program Monitoring:") wraps its words there,
+// centred on its row, rather than run under the box and hide its end.
+constexpr int kBoxColumn = 2640;
+constexpr int kLabelGap = 4; // pixels between a label and its box
+
+void FitBeforeBoxes(QLabel& label, int rowTop) {
+    const int room = Twips(kBoxColumn, 0, 0, 0).left() - kLabelGap - label.x();
+    label.setWordWrap(false);
+    label.adjustSize();
+    if (label.width() > room) {
+        const int oneLine = label.height();
+        label.setWordWrap(true);
+        label.resize(room, label.heightForWidth(room));
+        label.move(label.x(), rowTop - (label.height() - oneLine) / 2);
+    } else {
+        label.move(label.x(), rowTop);
+    }
+}
+
 QPushButton* MakeButton(QWidget* parent, const char* name, const QRect& place,
                         const QString& text) {
     auto* button = Make<QPushButton>(parent, name, place);
@@ -188,6 +208,8 @@ void FrmSerial::buildControls() {
     commandSave_ =
         MakeButton(f, "Command_save", Twips(4560, 2040, 1215, 375), QStringLiteral("Save"));
     commandSave_->setEnabled(false);
+    for (const QLabel* label : f->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+        frameLabelRows_.insert(label, label->y());
 
     // Queued when the core runs on a thread of its own (the window program); at once otherwise.
     const auto onClick = [this](QPushButton* button, void (ClientCommands::*command)()) {
@@ -277,7 +299,11 @@ void FrmSerial::setLanguageText(const LanguageRow& row, const QString& text) {
         if (widget->toolTip() != text)
             widget->setToolTip(text);
     } else if (auto* label = qobject_cast<QLabel*>(widget)) {
+        const bool changed = label->text() != text;
         SetLabelText(*label, text);
+        if (const auto row = frameLabelRows_.constFind(label);
+            changed && row != frameLabelRows_.cend())
+            FitBeforeBoxes(*label, row.value());
     } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
         if (button->text() != text)
             button->setText(text);

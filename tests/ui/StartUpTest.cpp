@@ -196,4 +196,34 @@ TEST_F(StartUpFixture, ALanguageChangeReachesEveryRowButTheStartUpOne) {
               QStringLiteral("最后开机时间：2024-03-05 08:15:02"));
 }
 
+// The settings frame's labels each name the box to their right, which starts 176 px in. A caption
+// wider than the room before it wraps there; none runs under its box or under its neighbours.
+TEST_F(StartUpFixture, EveryFrameLabelShowsWholeBeforeItsBoxInEitherLanguage) {
+    auto app = makeApp(home.path());
+    FrmSerial window(*app);
+    app->StartUp();
+    auto* frame = child<QGroupBox>(window, "Frame_config");
+    const QList<QLabel*> labels = frame->findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
+    ASSERT_EQ(labels.size(), 6);
+    const int boxes = child<QLineEdit>(window, "Text_appname")->x();
+    for (const std::uint8_t language : {0, 1, 0, 1}) {
+        app->state().Language = language;
+        app->RefreshStatus();
+        for (const QLabel* label : labels) {
+            SCOPED_TRACE(label->objectName().toStdString() + " in language " +
+                         std::to_string(language) + ": " + label->text().toStdString());
+            EXPECT_LT(label->geometry().right(), boxes);
+            if (label->wordWrap())
+                EXPECT_GE(label->height(), label->heightForWidth(label->width()));
+            else
+                EXPECT_GE(label->width(), label->sizeHint().width());
+            for (const QLabel* other : labels)
+                EXPECT_TRUE(other == label || !other->geometry().intersects(label->geometry()))
+                    << "overlaps " << other->objectName().toStdString();
+        }
+    }
+    EXPECT_EQ(child<QLabel>(window, "Label_Appname")->text(), QStringLiteral("监控指定程序:"));
+    EXPECT_EQ(child<QLabel>(window, "Label_Appname")->y(), 96) << "back on its row in Chinese";
+}
+
 } // namespace
