@@ -56,9 +56,9 @@ TEST_F(StartUpFixture, FirstStartShowsTheDefaultsInChineseWithSaveDisabled) {
               QStringLiteral("系统开机!\n上次运行：无记录（首次运行）\n"));
     EXPECT_EQ(child<QLabel>(window, "Label_last_boot")->text(),
               QStringLiteral("最后开机时间：2024-03-05 08:15:02"));
-    // Days from the new file only count from the next start.
+    // The days the window and the new file show are armed from this run on.
     EXPECT_EQ(child<QLabel>(window, "Label_Totalruntime")->text(),
-              QStringLiteral("累计运行时间：0小时0分0秒"));
+              QStringLiteral("累计运行时间：0小时0分0秒\n定时重启时间：7天, 剩余:168小时0分0秒"));
     EXPECT_EQ(child<QLabel>(window, "Label_Minimize")->text(), QStringLiteral("开机最小化"));
     EXPECT_EQ(child<QGroupBox>(window, "Frame_config")->title(), QStringLiteral("参数配置"));
     EXPECT_EQ(child<QPushButton>(window, "Command1")->text(), QStringLiteral("立刻重启"));
@@ -188,8 +188,9 @@ TEST_F(StartUpFixture, ALanguageChangeReachesEveryRowButTheStartUpOne) {
     EXPECT_EQ(child<QGroupBox>(window, "Frame_config")->title(), QStringLiteral("Config"));
     EXPECT_EQ(child<QLineEdit>(window, "Text_HttpName")->toolTip(),
               QStringLiteral("No fill means no monitoring , for example:www.example.com"));
-    EXPECT_EQ(child<QLabel>(window, "Label_Totalruntime")->text(),
-              QStringLiteral("Total Running Time: 1 H 2 M 5 S"));
+    EXPECT_EQ(child<QLabel>(window, "Label_Totalruntime")->text().toStdString(),
+              "Total Running Time: 1 H 2 M 5 S\nScheduled Restart : 7 days,  Remaining Time: 166 H "
+              "57 M 55 S");
     // Set once by start-up, in the language of that moment.
     EXPECT_EQ(child<QLabel>(window, "Label_Minimize")->text(), QStringLiteral("开机最小化"));
     EXPECT_EQ(child<QLabel>(window, "Label_last_boot")->text(),
