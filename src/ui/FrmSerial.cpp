@@ -23,6 +23,7 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -56,23 +57,25 @@ void SetLabelText(QLabel& label, const QString& text) {
 }
 
 // The settings frame's labels name the box to their right, and the boxes start at one column. A
-// caption wider than the room before it ("Specified Program Monitoring:") wraps its words there,
-// centred on its row, rather than run under the box and hide its end.
+// caption wider than the room before it ("Specified Program Monitoring:" where fonts are drawn
+// large) takes smaller letters, centred on its row, rather than run under the box and hide its
+// end, or take a second line that runs into the next row.
 constexpr int kBoxColumn = 2640;
 constexpr int kLabelGap = 4; // pixels between a label and its box
 
 void FitBeforeBoxes(QLabel& label, int rowTop) {
     const int room = Twips(kBoxColumn, 0, 0, 0).left() - kLabelGap - label.x();
-    label.setWordWrap(false);
+    QFont font = label.parentWidget()->font();
+    label.setFont(font);
     label.adjustSize();
-    if (label.width() > room) {
-        const int oneLine = label.height();
-        label.setWordWrap(true);
-        label.resize(room, label.heightForWidth(room));
-        label.move(label.x(), rowTop - (label.height() - oneLine) / 2);
-    } else {
-        label.move(label.x(), rowTop);
+    const int rowHeight = label.height();
+    while (label.width() > room && font.pointSizeF() > 5) {
+        font.setPointSizeF(std::max(
+            5.0, std::min(font.pointSizeF() - 0.25, font.pointSizeF() * room / label.width())));
+        label.setFont(font);
+        label.adjustSize();
     }
+    label.move(label.x(), rowTop + (rowHeight - label.height()) / 2);
 }
 
 QPushButton* MakeButton(QWidget* parent, const char* name, const QRect& place,

@@ -6,6 +6,8 @@
 #include "ui/FrmSerial.h"
 
 #include <QCheckBox>
+#include <QFont>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -197,11 +199,17 @@ TEST_F(StartUpFixture, ALanguageChangeReachesEveryRowButTheStartUpOne) {
               QStringLiteral("最后开机时间：2024-03-05 08:15:02"));
 }
 
-// The settings frame's labels each name the box to their right, which starts 176 px in. A caption
-// wider than the room before it wraps there; none runs under its box or under its neighbours.
-TEST_F(StartUpFixture, EveryFrameLabelShowsWholeBeforeItsBoxInEitherLanguage) {
+// The settings frame's labels each name the box to their right, which starts 176 px in: each shows
+// whole, on one line, before it. The window's 9 point font is drawn larger on a desktop of more
+// dots per inch: 120 dpi draws it as 11.25 point does at 96.
+class FrameLabels : public StartUpFixture, public ::testing::WithParamInterface<double> {};
+
+TEST_P(FrameLabels, EachShowsWholeBeforeItsBoxInEitherLanguage) {
     auto app = makeApp(home.path());
     FrmSerial window(*app);
+    QFont font = window.font();
+    font.setPointSizeF(GetParam());
+    window.setFont(font);
     app->StartUp();
     auto* frame = child<QGroupBox>(window, "Frame_config");
     const QList<QLabel*> labels = frame->findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
@@ -214,17 +222,17 @@ TEST_F(StartUpFixture, EveryFrameLabelShowsWholeBeforeItsBoxInEitherLanguage) {
             SCOPED_TRACE(label->objectName().toStdString() + " in language " +
                          std::to_string(language) + ": " + label->text().toStdString());
             EXPECT_LT(label->geometry().right(), boxes);
-            if (label->wordWrap())
-                EXPECT_GE(label->height(), label->heightForWidth(label->width()));
-            else
-                EXPECT_GE(label->width(), label->sizeHint().width());
-            for (const QLabel* other : labels)
-                EXPECT_TRUE(other == label || !other->geometry().intersects(label->geometry()))
-                    << "overlaps " << other->objectName().toStdString();
+            EXPECT_GE(label->width(), label->sizeHint().width()) << "cut short";
+            EXPECT_LT(label->height(), 2 * QFontMetrics(frame->font()).height())
+                << "a second line runs into the next row";
         }
     }
     EXPECT_EQ(child<QLabel>(window, "Label_Appname")->text(), QStringLiteral("监控指定程序:"));
     EXPECT_EQ(child<QLabel>(window, "Label_Appname")->y(), 96) << "back on its row in Chinese";
 }
+
+INSTANTIATE_TEST_SUITE_P(Fonts, FrameLabels, ::testing::Values(9.0, 11.25), [](const auto& info) {
+    return info.param == 9.0 ? std::string("at96Dpi") : std::string("at120Dpi");
+});
 
 } // namespace
