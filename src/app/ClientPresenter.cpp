@@ -10,6 +10,7 @@ void ClientPresenter::setView(ClientView& view) {
     refreshedLanguage_.reset();
     shownLastBoot_.clear();
     shownRunTime_.clear();
+    drawnTimeLabels_ = false;
 }
 
 void ClientPresenter::tellUser(const QString& message, event::Severity severity) {
@@ -32,7 +33,10 @@ void ClientPresenter::showStartUpTexts(bool autoRuns) {
 }
 
 void ClientPresenter::refresh() {
-    if (view_->showsTimeLabels()) {
+    // A fresh view holds its designer's texts: the first refresh draws, seen or not, as the
+    // window may stay unseen or unrefreshed (no board, no ticks) for long.
+    if (view_->showsTimeLabels() || !drawnTimeLabels_) {
+        drawnTimeLabels_ = true;
         // Each caption set costs the window a re-layout and a repaint, every second.
         if (state_.LastBootText != shownLastBoot_) {
             shownLastBoot_ = state_.LastBootText;

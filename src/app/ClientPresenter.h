@@ -53,8 +53,8 @@ public:
     void showStatus(const QString& text, bool alarm);
     // The rows only start-up sets; autoRuns: the autostart entry will start the program.
     void showStartUpTexts(bool autoRuns);
-    // Every second: the run-time labels when their text changes, the refreshed rows of the
-    // language table when the language does.
+    // Every second: the run-time labels when their text changes (while they are seen, and once
+    // for a new view), the refreshed rows of the language table when the language does.
     void refresh();
 
 private:
@@ -86,4 +86,5 @@ private:
     std::optional<std::uint8_t> refreshedLanguage_;
     QString shownLastBoot_;
     QString shownRunTime_;
+    bool drawnTimeLabels_ = false;
 };

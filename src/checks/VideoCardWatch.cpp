@@ -97,8 +97,8 @@ void VideoCardWatch::GetGraphicsCardList() {
     }
     QString text;
     for (std::size_t i = 0; i < cards->size(); ++i)
-        text += QString::number(i + 1) + QLatin1Char('.') + cards->at(i).address +
-                QLatin1Char(' ') + cards->at(i).name + QStringLiteral("\r\n");
+        text += QString::number(i + 1) + QLatin1Char('.') + cards->at(i).name + QLatin1Char(' ') +
+                cards->at(i).address + QStringLiteral("\r\n");
     box.append(text);
     box.moveCaretToEnd();
 }

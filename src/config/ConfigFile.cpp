@@ -77,17 +77,13 @@ void ConfigFile::removeLeftovers() {
 }
 
 void ConfigFile::ApplySettings(const ConfigSettings& settings) {
+    const bool defaultsApplied = !settings.value(SettingId::Timeout);
     if (const auto& value = settings.value(SettingId::Timeout)) {
         const TimeoutSetting timeout = ReadTimeout(*value);
         state_.TimeoutUnits = timeout.units;
-        if (timeout.reading == TimeoutReading::AsWritten) {
-            controls_.setTextTmout(*value);
-            controls_.setTmoutPosition(timeout.units);
-        } else {
-            // The window shows what the board gets.
-            controls_.setTmoutPosition(timeout.units);
-            controls_.setTextTmout(QString::number(timeout.units * kSecondsPerTimeoutUnit));
-        }
+        // The window shows what the board gets: 15 s and 15.5 s are fed as 10.
+        controls_.setTmoutPosition(timeout.units);
+        controls_.setTextTmout(QString::number(timeout.units * kSecondsPerTimeoutUnit));
         const QString note = TimeoutNote(state_.Language, *value, timeout);
         if (!note.isEmpty() && note != timeoutNote_ && log_)
             log_(event::Note{event::LineId::ConfigTimeoutNote, {note}});
@@ -113,7 +109,6 @@ void ConfigFile::ApplySettings(const ConfigSettings& settings) {
         controls_.setTextHttpName(host);
     }
 
-    state_.TimedRestartDays = 0;
     if (const auto& value = settings.value(SettingId::TimedRestartDays)) {
         const std::int32_t days = WholeNumber(*value);
         state_.TimedRestartDays = days;
@@ -121,7 +116,16 @@ void ConfigFile::ApplySettings(const ConfigSettings& settings) {
         // Days above what the scroll bar holds stay in the state and the box only.
         if (days > 0 && days <= SettingsControls::kTimedRstMax)
             controls_.setTimedRstPosition(days);
+        else if (days <= 0)
+            controls_.setTimedRstPosition(0); // off, as the bar shows it
+    } else if (!defaultsApplied) {
+        // No schedule, and the window says so rather than keep a number that is not armed.
+        state_.TimedRestartDays = 0;
+        controls_.setTimedRstPosition(0);
+        controls_.setTextTimedRst(QStringLiteral("0"));
     }
+    // Else the defaults' days stand: the schedule that the window and the new file show is armed
+    // from this run on, as the user who sees it expects.
 
     // 0 and 1 set the check box; any other number leaves it as it is.
     if (const auto& value = settings.value(SettingId::VideoCardMonitor))

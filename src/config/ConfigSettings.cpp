@@ -4,6 +4,7 @@
 #include "core/Language.h"
 
 #include <QByteArray>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <cmath>
@@ -41,10 +42,21 @@ QString Written(const QString& value) {
     return text;
 }
 
+// Whether the whole value, blanks left out as the reader does, is one decimal number: a sign,
+// digits with a point among or before them ("15.5", ".5"), an exponent. "3 min" and "18O" are
+// typos, not numbers that the reader would cut short.
+bool IsDecimalNumber(const QString& value) {
+    static const QRegularExpression number(
+        QStringLiteral("^[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)([eEdD][+-]?[0-9]+)?$"));
+    QString text = value;
+    text.remove(u' ').remove(u'\t').remove(u'\n');
+    return number.match(text).hasMatch();
+}
+
 } // namespace
 
 TimeoutSetting ReadTimeout(const QString& value) {
-    if (!ConfigText::IsWholeNumber(value))
+    if (!IsDecimalNumber(value))
         return {DefaultUnits(), TimeoutReading::NotANumber};
     if (ConfigText::ReadNumber(value) <= 0)
         return {DefaultUnits(), TimeoutReading::NotPositive};
@@ -66,8 +78,8 @@ QString TimeoutNote(std::uint8_t language, const QString& value, const TimeoutSe
     case TimeoutReading::AsWritten:
         return {};
     case TimeoutReading::NotANumber:
-        return Tr(language, "超时时间“%1”不是整数秒：使用默认值 %2 秒",
-                  "timeout \"%1\" is not a whole number of seconds: the default %2 s is used")
+        return Tr(language, "超时时间“%1”不是秒数：使用默认值 %2 秒",
+                  "timeout \"%1\" is not a number of seconds: the default %2 s is used")
             .arg(value)
             .arg(seconds);
     case TimeoutReading::NotPositive:

@@ -30,7 +30,7 @@ std::int16_t TimeoutUnitsAsWritten(const QString& value);
 // How a timeout value reaches the board.
 enum class TimeoutReading {
     AsWritten,   // 10 s or more, within the 1270 s the board takes
-    NotANumber,  // not a whole number ("abc", empty, "3 min"): the default, as a missing key
+    NotANumber,  // not a number ("abc", empty, "3 min"): the default, as a missing key
     NotPositive, // 0 or less: the default
     BelowBoard,  // 1 to 9 s: 10 s, the board's smallest
     AboveBoard,  // more than 1270 s: 1270 s, the board's largest

@@ -46,7 +46,7 @@ QString Fill(std::uint8_t language, const Note& note) {
                   "Cannot load the web view, the pages are fetched without it: ") +
                arg(0);
     case LineId::DisplayGone:
-        return tr("显示已断开 (与 X 服务器的连接中断), 程序退出",
+        return tr("显示已断开 (与 X 服务器的连接中断)，程序退出",
                   "The display went away (the X server connection broke), the program ends");
     case LineId::AdaptersUnlisted:
         return tr("无法读取网络适配器列表: ", "Cannot list the network adapters: ") + arg(0) +
@@ -166,7 +166,7 @@ QString Fill(std::uint8_t language, const Note& note) {
                   "Keepalive: the board is linked and fed only; no check runs and no restart is "
                   "sent");
     case LineId::StopLeavesBoardCounting:
-        return tr("看门狗将在 %1 秒后重启电脑, 除非有程序再次喂狗",
+        return tr("看门狗将在 %1 秒后重启电脑，除非有程序再次喂狗",
                   "the board restarts this PC in %1 s unless a client feeds it again")
             .arg(arg(0));
     case LineId::SerialPortHeld:

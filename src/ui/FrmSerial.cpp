@@ -23,6 +23,7 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -53,6 +54,28 @@ void SetLabelText(QLabel& label, const QString& text) {
         return;
     label.setText(text);
     label.adjustSize();
+}
+
+// The settings frame's labels name the box to their right, and the boxes start at one column. A
+// caption wider than the room before it ("Specified Program Monitoring:" where fonts are drawn
+// large) takes smaller letters, centred on its row, rather than run under the box and hide its
+// end, or take a second line that runs into the next row.
+constexpr int kBoxColumn = 2640;
+constexpr int kLabelGap = 4; // pixels between a label and its box
+
+void FitBeforeBoxes(QLabel& label, int rowTop) {
+    const int room = Twips(kBoxColumn, 0, 0, 0).left() - kLabelGap - label.x();
+    QFont font = label.parentWidget()->font();
+    label.setFont(font);
+    label.adjustSize();
+    const int rowHeight = label.height();
+    while (label.width() > room && font.pointSizeF() > 5) {
+        font.setPointSizeF(std::max(
+            5.0, std::min(font.pointSizeF() - 0.25, font.pointSizeF() * room / label.width())));
+        label.setFont(font);
+        label.adjustSize();
+    }
+    label.move(label.x(), rowTop + (rowHeight - label.height()) / 2);
 }
 
 QPushButton* MakeButton(QWidget* parent, const char* name, const QRect& place,
@@ -188,6 +211,8 @@ void FrmSerial::buildControls() {
     commandSave_ =
         MakeButton(f, "Command_save", Twips(4560, 2040, 1215, 375), QStringLiteral("Save"));
     commandSave_->setEnabled(false);
+    for (const QLabel* label : f->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+        frameLabelRows_.insert(label, label->y());
 
     // Queued when the core runs on a thread of its own (the window program); at once otherwise.
     const auto onClick = [this](QPushButton* button, void (ClientCommands::*command)()) {
@@ -277,7 +302,11 @@ void FrmSerial::setLanguageText(const LanguageRow& row, const QString& text) {
         if (widget->toolTip() != text)
             widget->setToolTip(text);
     } else if (auto* label = qobject_cast<QLabel*>(widget)) {
+        const bool changed = label->text() != text;
         SetLabelText(*label, text);
+        if (const auto row = frameLabelRows_.constFind(label);
+            changed && row != frameLabelRows_.cend())
+            FitBeforeBoxes(*label, row.value());
     } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
         if (button->text() != text)
             button->setText(text);

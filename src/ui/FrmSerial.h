@@ -99,6 +99,7 @@ private:
     QPushButton* commandSave_ = nullptr;
     std::unique_ptr<TextLogBox> logBox_;
     QHash<QByteArray, QWidget*> languageControls_;
-    bool atTopLeft_ = false;        // start-up asked for the top left
-    bool placeWhenExposed_ = false; // placed before the window manager framed the window
+    QHash<const QLabel*, int> frameLabelRows_; // the settings frame's labels, by their tops
+    bool atTopLeft_ = false;                   // start-up asked for the top left
+    bool placeWhenExposed_ = false;            // placed before the window manager framed the window
 };

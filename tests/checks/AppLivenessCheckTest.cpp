@@ -1,6 +1,7 @@
 #include "checks/AppLivenessCheck.h"
 #include "platform/ProcessState.h"
 #include "platform/linux/XcbWindowService.h"
+#include "support/LateDisplay.h"
 #include "support/LinuxFiles.h"
 #include "support/ProcTree.h"
 #include "support/TempHome.h"
@@ -464,5 +465,52 @@ TEST_F(AppCheckOnStoppedDisplay, SixSecondStallWhileProbedAsksForNothingAndSaysS
     EXPECT_EQ(box.text(), (kSilentDisplay + title + QStringLiteral("\r\n")).repeated(2));
     EXPECT_EQ(restarts, 0);
 }
+
+// A display that answers, only late, as a server does on a loaded machine (each of its bytes
+// reaches the check 60 ms after it sent it): not a silent one. The round is judged as usual.
+struct LateCase {
+    const char* name;
+    bool hung;
+};
+
+void PrintTo(const LateCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class AppCheckOnALateDisplay : public ::testing::TestWithParam<LateCase>, public AppCheckRun {};
+
+TEST_P(AppCheckOnALateDisplay, JudgesTheWindowAsOnAPromptOne) {
+    const LateCase& c = GetParam();
+    PrivateXServer x;
+    ASSERT_TRUE(x.Start());
+    const QString title = UniqueTitle("Miner on a late display");
+    TestWindow window(title, {}, x.display());
+    ASSERT_NE(window.id(), 0u);
+    LateDisplay late;
+    ASSERT_TRUE(late.Start(x.display(), std::chrono::milliseconds(60)));
+    platform::XcbWindowService windows(late.display());
+    ASSERT_TRUE(windows.error().isEmpty()) << windows.error().toStdString();
+    MakeCheck(windows);
+    state.AppName = title;
+    if (c.hung)
+        window.Hang();
+
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        Start(0);
+        ASSERT_TRUE(Finished(15s));
+        EXPECT_EQ(*message, c.hung ? title + QStringLiteral(".exe is stopped!Restart the system "
+                                                            "automatically later!")
+                                   : title + QStringLiteral(".exe is running!"));
+        EXPECT_EQ(state.AppWindow, window.id());
+    }
+    window.Resume();
+    EXPECT_EQ(restarts, c.hung ? 2 : 0);
+    EXPECT_FALSE(box.text().contains(kSilentDisplay)) << box.text().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, AppCheckOnALateDisplay,
+                         ::testing::Values(LateCase{"answering", false}, LateCase{"hung", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -1,8 +1,10 @@
+#include "checks/AppLivenessCheck.h"
 #include "support/SupervisedClient.h"
 #include "support/X11TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <functional>
 #include <vector>
 
@@ -163,5 +165,55 @@ TEST_F(ScheduledReset, HungWindowByTheTestButtonLogsWithoutAReset) {
     EXPECT_FALSE(ResetArrives(std::chrono::milliseconds(500)));
     EXPECT_TRUE(resets().isEmpty());
 }
+
+// A window manager that ends, whether it tidies up or is killed, leaves its client list on the
+// root, emptied or frozen. The watched windows, one mapped while it ran and one after, are still
+// there and answer: each passes its round, and no reset comes.
+struct ManagerEnd {
+    const char* name;
+    int signal;
+};
+
+void PrintTo(const ManagerEnd& end, std::ostream* os) {
+    *os << end.name;
+}
+
+class WindowManagerEnds : public ScheduledReset,
+                          public ::testing::WithParamInterface<ManagerEnd> {};
+
+TEST_P(WindowManagerEnds, WatchedWindowsStillPassAndNoResetComes) {
+    WindowManager manager;
+    ASSERT_TRUE(manager.Start(x.display()));
+    const QString beforeTitle = UniqueTitle("Miner mapped under the manager");
+    TestWindow before(beforeTitle, {}, x.display());
+    ASSERT_NE(before.id(), 0u);
+    ASSERT_TRUE(manager.End(GetParam().signal));
+    const QString afterTitle = UniqueTitle("Miner mapped after it");
+    TestWindow after(afterTitle, {}, x.display());
+    ASSERT_NE(after.id(), 0u);
+
+    const struct {
+        const TestWindow& window;
+        const QString& title;
+        std::int32_t second;
+    } rounds[] = {{before, beforeTitle, 55}, {after, afterTitle, 115}};
+    for (const auto& round : rounds) {
+        SCOPED_TRACE(round.title.toStdString());
+        app->settings().setTextAppname(round.title);
+        TickAt(round.second);
+        // The window is found at once; its answer may take the whole limit.
+        EXPECT_TRUE(WaitUntil([&] { return app->state().AppWindow == round.window.id(); },
+                              std::chrono::seconds(5)));
+        EXPECT_FALSE(ResetArrives(AppLivenessCheck::kAnswerLimit + std::chrono::seconds(1)));
+        EXPECT_EQ(app->state().State, StateNormal);
+    }
+    EXPECT_FALSE(runLog().contains(QStringLiteral("is stopped!"))) << runLog().toStdString();
+    EXPECT_TRUE(resets().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, WindowManagerEnds,
+                         ::testing::Values(ManagerEnd{"Terminated", SIGTERM},
+                                           ManagerEnd{"Killed", SIGKILL}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -152,16 +152,17 @@ TEST_F(VideoWatchFixture, ListReplacesTheBoxWithNumberedNamesInAddressOrder) {
     sysfs.AddDevice(0x02, 0x030000, 0x1002, 0x67df);
     sysfs.AddDevice(0x01, 0x030000, 0x10de, 0x1b80);
     watch.GetGraphicsCardList();
-    EXPECT_EQ(box.text(), QStringLiteral("1.0000:01:00.0 ") + kGtx1080 +
-                              QStringLiteral("\r\n2.0000:02:00.0 ") + kRx580 +
-                              QStringLiteral("\r\n"));
+    // The name first, as the list has always read; the address tells two of one model apart.
+    EXPECT_EQ(box.text(), QStringLiteral("1.") + kGtx1080 + QStringLiteral(" 0000:01:00.0\r\n2.") +
+                              kRx580 + QStringLiteral(" 0000:02:00.0\r\n"));
     EXPECT_FALSE(QFile::exists(home.file("RunLog.txt"))) << "the list is for the screen only";
 }
 
 TEST_F(VideoWatchFixture, UnknownIdsAreNamedInHex) {
     sysfs.AddDevice(0x01, 0x030000, 0x7a7a, 0xabcd);
     watch.GetGraphicsCardList();
-    EXPECT_TRUE(box.text().startsWith(QStringLiteral("1.0000:01:00.0 ")))
+    EXPECT_TRUE(box.text().startsWith(QStringLiteral("1.")) &&
+                box.text().endsWith(QStringLiteral(" 0000:01:00.0\r\n")))
         << box.text().toStdString();
     EXPECT_TRUE(box.text().contains(QStringLiteral("7a7a"))) << box.text().toStdString();
     EXPECT_TRUE(box.text().contains(QStringLiteral("abcd"))) << box.text().toStdString();

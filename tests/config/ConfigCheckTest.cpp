@@ -74,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(Files, ConfigCheck, ::testing::Values(
     CheckCase{"timeoutBelowTheBoard", QByteArray(kFirstStartConfig).replace("=180;", "=5;"),
               false, "timeout 5 s is less than the board takes: 10 s is used"},
     CheckCase{"timeoutWithoutANumber", QByteArray(kFirstStartConfig).replace("=180;", "=3 min;"),
-              false, "timeout \"3 min\" is not a whole number of seconds: the default 180 s is used"},
+              false, "timeout \"3 min\" is not a number of seconds: the default 180 s is used"},
     CheckCase{"timeoutZero", QByteArray(kFirstStartConfig).replace("=180;", "=0;"),
               false, "timeout=0: the board resets the PC after 180 s without a feed"},
     CheckCase{"daysOverTheRange", QByteArray(kFirstStartConfig).replace("Days=7;", "Days=150;"),

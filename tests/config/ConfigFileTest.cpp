@@ -31,8 +31,8 @@ TEST_F(ConfigFixture, FirstStartWritesTheDefaultFileWithChineseComments) {
     EXPECT_EQ(controls.textTmout(), QStringLiteral("180"));
     EXPECT_EQ(controls.textTimedRst(), QStringLiteral("7"));
     EXPECT_EQ(state.TimeoutUnits, 18);
-    // The old text had no TimedRestartDays: off for this run although the file holds 7.
-    EXPECT_EQ(state.TimedRestartDays, 0);
+    // Armed from this first run on, as the window and the new file show.
+    EXPECT_EQ(state.TimedRestartDays, 7);
     EXPECT_FALSE(controls.saveEnabled());
     EXPECT_TRUE(reports.isEmpty());
 }
@@ -53,11 +53,11 @@ TEST_F(ConfigFixture, EnglishFileReadsBackTheSameSettings) {
     EXPECT_EQ(controls.checkVideoCard(), 0);
 }
 
-TEST_F(ConfigFixture, AStoredTimeoutTheScrollBarCannotShowIsSavedAsRead) {
+TEST_F(ConfigFixture, AStoredTimeoutTheScrollBarCannotShowIsSavedAsTheBoardGetsIt) {
     home.write("config.inf", "timeout=15;");
     config.LoadConfig();
     ASSERT_TRUE(config.SaveConfig());
-    EXPECT_TRUE(home.read("config.inf").startsWith("timeout=15;//"));
+    EXPECT_TRUE(home.read("config.inf").startsWith("timeout=10;//"));
 }
 
 TEST_F(ConfigFixture, SaveEndsATitleCaptureAndDisablesSave) {
@@ -157,8 +157,13 @@ TEST_P(ConfigEdgeCases, FileContentReachesStateAndControls) {
 INSTANTIATE_TEST_SUITE_P(Values, ConfigEdgeCases, ::testing::Values(
     EdgeCase{.name = "timeout185", .file = "timeout=185;//x",
              .units = 18, .tmoutPosition = 18, .textTmout = QStringLiteral("180")},
+    // The box shows what the board gets.
     EdgeCase{.name = "timeout15", .file = "timeout=15;//x",
-             .units = 1, .tmoutPosition = 1, .textTmout = QStringLiteral("15")},
+             .units = 1, .tmoutPosition = 1, .textTmout = QStringLiteral("10")},
+    EdgeCase{.name = "timeout15point5", .file = "timeout=15.5;//x",
+             .units = 1, .tmoutPosition = 1, .textTmout = QStringLiteral("10")},
+    EdgeCase{.name = "timeout185point9", .file = "timeout=185.9;//x",
+             .units = 18, .tmoutPosition = 18, .textTmout = QStringLiteral("180")},
     EdgeCase{.name = "timeout5", .file = "timeout=5;//x",
              .units = 1, .tmoutPosition = 1, .textTmout = QStringLiteral("10")},
     EdgeCase{.name = "timeoutWithoutNumber", .file = "timeout= abc;//x",
@@ -175,7 +180,7 @@ INSTANTIATE_TEST_SUITE_P(Values, ConfigEdgeCases, ::testing::Values(
              .units = 18, .tmoutPosition = 18},
     EdgeCase{.name = "capitalTimeoutCountsAsMissing", .file = "Timeout=250;//x",
              .units = 18, .tmoutPosition = 18, .textTmout = QStringLiteral("180"),
-             .days = 0, .daysPosition = 7, .textDays = QStringLiteral("7"),
+             .days = 7, .daysPosition = 7, .textDays = QStringLiteral("7"),
              .defaultsWritten = true},
     EdgeCase{.name = "timeoutWithoutSemicolonIsReadToTheEndOfItsLine", .file = "timeout=250",
              .units = 25, .tmoutPosition = 25},
@@ -192,10 +197,13 @@ INSTANTIATE_TEST_SUITE_P(Values, ConfigEdgeCases, ::testing::Values(
              .days = 8, .daysPosition = 8, .textDays = QStringLiteral("8")},
     EdgeCase{.name = "days6point5", .file = "timeout=180;TimedRestartDays=6.5;",
              .days = 6, .daysPosition = 6, .textDays = QStringLiteral("6")},
+    // Off, and the scroll bar stands at 0 as the window shows what is armed.
     EdgeCase{.name = "daysZero", .file = "timeout=180;TimedRestartDays=0;",
-             .days = 0, .daysPosition = 1, .textDays = QStringLiteral("0")},
+             .days = 0, .daysPosition = 0, .textDays = QStringLiteral("0")},
     EdgeCase{.name = "daysNegative", .file = "timeout=180;TimedRestartDays=-3;",
-             .days = -3, .daysPosition = 1, .textDays = QStringLiteral("-3")},
+             .days = 0, .daysPosition = 0, .textDays = QStringLiteral("0")},
+    EdgeCase{.name = "noDaysKey", .file = "timeout=180;",
+             .days = 0, .daysPosition = 0, .textDays = QStringLiteral("0")},
     EdgeCase{.name = "daysAboveTheScrollBar", .file = "timeout=180;TimedRestartDays=150;",
              .days = 150, .daysPosition = 1, .textDays = QStringLiteral("150")},
     EdgeCase{.name = "daysBeyond32BitsIsClamped", .file = "timeout=180;TimedRestartDays=1e12;",

@@ -245,13 +245,16 @@ INSTANTIATE_TEST_SUITE_P(Texts, TimeoutText, ::testing::Values(
     TimeoutTextCase{"negative", "-30", 0x12, "180",
                     "timeout -30 s cannot be used: the default 180 s is used"},
     TimeoutTextCase{"letters", "abc", 0x12, "180",
-                    "timeout \"abc\" is not a whole number of seconds: the default 180 s is used"},
+                    "timeout \"abc\" is not a number of seconds: the default 180 s is used"},
     TimeoutTextCase{"empty", "", 0x12, "180",
-                    "timeout \"\" is not a whole number of seconds: the default 180 s is used"},
+                    "timeout \"\" is not a number of seconds: the default 180 s is used"},
     TimeoutTextCase{"withAUnit", "3 min", 0x12, "180",
-                    "timeout \"3 min\" is not a whole number of seconds: the default 180 s is used"},
-    TimeoutTextCase{"fraction", "15.5", 0x12, "180",
-                    "timeout \"15.5\" is not a whole number of seconds: the default 180 s is used"}),
+                    "timeout \"3 min\" is not a number of seconds: the default 180 s is used"},
+    TimeoutTextCase{"fraction", "15.5", 0x01, "10", ""},
+    TimeoutTextCase{"fractionBelowTheBoard", "0.5", 0x01, "10",
+                    "timeout 0.5 s is less than the board takes: 10 s is used"},
+    TimeoutTextCase{"pointWithoutDigits", ".", 0x12, "180",
+                    "timeout \".\" is not a number of seconds: the default 180 s is used"}),
     [](const auto& info) { return std::string(info.param.name); });
 // clang-format on
 

@@ -88,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "Cannot load the web view, the pages are fetched without it: no module",
                 Severity::Error},
         LineRow{"DisplayGone", Said(LineId::DisplayGone),
-                "显示已断开 (与 X 服务器的连接中断), 程序退出",
+                "显示已断开 (与 X 服务器的连接中断)，程序退出",
                 "The display went away (the X server connection broke), the program ends",
                 Severity::Warning},
         LineRow{"AdaptersUnlisted",
@@ -220,7 +220,7 @@ INSTANTIATE_TEST_SUITE_P(
                 Severity::Notice},
         // A plain stop leaves the board counting down from the last timeout it was given.
         LineRow{"StopLeavesBoardCounting", Said(LineId::StopLeavesBoardCounting, {"180"}),
-                "看门狗将在 180 秒后重启电脑, 除非有程序再次喂狗",
+                "看门狗将在 180 秒后重启电脑，除非有程序再次喂狗",
                 "the board restarts this PC in 180 s unless a client feeds it again",
                 Severity::Warning},
         LineRow{"SerialPortHeld",

@@ -190,7 +190,7 @@ TEST(ServiceProgram, TerminateEndsWithZeroAndSendsNothingToTheBoard) {
     EXPECT_FALSE(last.contains(char(protocol::kResetCommand)));
     const QByteArray added = run.home.read("RunLog.txt").mid(logBefore.size());
     EXPECT_TRUE(logBefore.size() > 0 &&
-                added.endsWith(" : 看门狗将在 180 秒后重启电脑, "
+                added.endsWith(" : 看门狗将在 180 秒后重启电脑，"
                                "除非有程序再次喂狗\r\n") &&
                 added.count('\n') == 1)
         << "the shutdown logs the board's countdown alone: " << added.toStdString();

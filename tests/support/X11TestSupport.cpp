@@ -31,27 +31,27 @@ void OnTestDisplay::SetUp() {
     ASSERT_TRUE(windows->error().isEmpty()) << windows->error().toStdString();
 }
 
-namespace {
-
-// True once a window manager has put up its _NET_SUPPORTING_WM_CHECK window.
 bool WindowManagerRuns(const QByteArray& display) {
     xcb_connection_t* conn = xcb_connect(display.constData(), nullptr);
     bool runs = false;
     xcb_ewmh_connection_t ewmh;
     if (!xcb_connection_has_error(conn) &&
         xcb_ewmh_init_atoms_replies(&ewmh, xcb_ewmh_init_atoms(conn, &ewmh), nullptr)) {
+        // A manager that has gone may leave the root's property naming its destroyed window.
         xcb_window_t check = XCB_NONE;
+        xcb_window_t self = XCB_NONE;
         runs = xcb_ewmh_get_supporting_wm_check_reply(
                    &ewmh, xcb_ewmh_get_supporting_wm_check(&ewmh, ewmh.screens[0]->root), &check,
                    nullptr) == 1 &&
-               check != XCB_NONE;
+               check != XCB_NONE &&
+               xcb_ewmh_get_supporting_wm_check_reply(
+                   &ewmh, xcb_ewmh_get_supporting_wm_check(&ewmh, check), &self, nullptr) == 1 &&
+               self == check;
         xcb_ewmh_connection_wipe(&ewmh);
     }
     xcb_disconnect(conn);
     return runs;
 }
-
-} // namespace
 
 namespace {
 
@@ -76,6 +76,54 @@ bool ClientListHolds(const QByteArray& display, platform::WindowId window) {
 
 } // namespace
 
+bool WindowManager::Start(const QByteArray& display) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), QString::fromLocal8Bit(display));
+    process_.setProcessEnvironment(env);
+    process_.setStandardOutputFile(QProcess::nullDevice());
+    process_.setStandardErrorFile(QProcess::nullDevice());
+    process_.start(QStringLiteral("openbox"), {});
+    if (!process_.waitForStarted(5000) ||
+        !WaitUntil([&display] { return WindowManagerRuns(display); }))
+        return false;
+    // It puts up its check window before it manages anything, and a window mapped in between may
+    // stay unmapped for good: a probe window, mapped anew until it is listed, says it is ready.
+    xcb_connection_t* conn = xcb_connect(display.constData(), nullptr);
+    bool ready = false;
+    if (!xcb_connection_has_error(conn)) {
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(conn)).data;
+        xcb_window_t probe = XCB_NONE;
+        for (int attempt = 0; attempt < 10 && !ready; ++attempt) {
+            probe = xcb_generate_id(conn);
+            xcb_create_window(conn, XCB_COPY_FROM_PARENT, probe, screen->root, 0, 0, 10, 10, 0,
+                              XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+            xcb_map_window(conn, probe);
+            xcb_flush(conn);
+            ready = WaitUntil([&] { return ClientListHolds(display, probe); },
+                              std::chrono::milliseconds(2000));
+            xcb_destroy_window(conn, probe);
+            xcb_flush(conn);
+        }
+        // Gone from the list before the test lists anything.
+        WaitUntil([&] { return !ClientListHolds(display, probe); },
+                  std::chrono::milliseconds(5000));
+    }
+    xcb_disconnect(conn);
+    return ready;
+}
+
+WindowManager::~WindowManager() {
+    if (process_.state() != QProcess::NotRunning)
+        End(SIGKILL);
+}
+
+bool WindowManager::End(int signal) {
+    if (process_.state() == QProcess::NotRunning)
+        return true;
+    ::kill(static_cast<pid_t>(process_.processId()), signal);
+    return process_.waitForFinished(10000);
+}
+
 TestWindow::TestWindow(const QString& title, const QStringList& flags, const QByteArray& display)
     : display_(display) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -87,7 +135,8 @@ TestWindow::TestWindow(const QString& title, const QStringList& flags, const QBy
     if (!process_.waitForStarted(5000))
         return;
     QByteArray line;
-    while (!line.endsWith('\n') && process_.waitForReadyRead(5000))
+    // Mapped once the window manager, if any, has got to it: seconds on a loaded machine.
+    while (!line.endsWith('\n') && process_.waitForReadyRead(20000))
         line += process_.readAll();
     const platform::WindowId window = line.trimmed().toUInt();
     if (window == 0)
@@ -98,8 +147,8 @@ TestWindow::TestWindow(const QString& title, const QStringList& flags, const QBy
         id_ = window;
         return;
     }
-    if (WaitUntil([this, window] { return ClientListHolds(display_, window); },
-                  std::chrono::milliseconds(5000)))
+    // A manager just started, on a loaded machine, may take seconds to get to it.
+    if (WaitUntil([this, window] { return ClientListHolds(display_, window); }))
         id_ = window;
 }
 

@@ -43,6 +43,25 @@ private:
     platform::WindowId id_ = 0;
 };
 
+// openbox on a display of the test's own, which the test ends as a user or a crash would.
+class WindowManager {
+public:
+    // Starts it and waits until it has put up its _NET_SUPPORTING_WM_CHECK window; false when it
+    // did not come up.
+    bool Start(const QByteArray& display);
+    ~WindowManager();
+    // Sends `signal` (SIGTERM: it tidies up and leaves; SIGKILL: it leaves everything behind) and
+    // waits until it has ended.
+    bool End(int signal);
+
+private:
+    QProcess process_;
+};
+
+// True while a window manager runs on `display`: _NET_SUPPORTING_WM_CHECK names a window that
+// names itself, which goes with the manager's connection.
+bool WindowManagerRuns(const QByteArray& display);
+
 // Ends the X client that made `window` (XKillClient), which takes its windows with it.
 void KillClientOf(platform::WindowId window);
 

@@ -53,6 +53,8 @@ struct DisplayRefresh : ::testing::Test {
     std::unique_ptr<ClientApp> app;
 
     void SetUp() override {
+        // No scheduled restart: the running time is one line.
+        home.write("config.inf", "timeout=180;TimedRestartDays=0;");
         Environment env;
         env.home = home.path();
         app = std::make_unique<ClientApp>(env, LinuxClientServices(env), [] { return kStart; });
@@ -110,25 +112,27 @@ TEST_F(DisplayRefresh, AViewRegisteredAfterSecondsWithoutOneGetsEverythingAtItsF
     EXPECT_EQ(view.runTime, QStringLiteral("累计运行时间：0小时0分3秒"));
 }
 
-// A window minimised from the start gets no time labels; the first second it is seen again
-// brings both, with the time of that second.
+// A window minimised from the start gets its time labels once, from start-up, and none while out
+// of sight; the first second it is seen again brings the running time of that second.
 TEST_F(DisplayRefresh, AWindowOutOfSightGetsTheTimeLabelsTheSecondItIsSeenAgain) {
     CountingView view;
     view.shown = false;
     app->setView(view);
     app->StartUp();
+    EXPECT_EQ(view.runTime, QStringLiteral("累计运行时间：0小时0分0秒"));
     for (int second = 1; second <= 3; ++second) {
         app->state().RunSeconds = second;
         app->RefreshStatus();
     }
-    EXPECT_EQ(view.runTimeTexts, 0);
-    EXPECT_EQ(view.lastBootTexts, 0);
+    EXPECT_EQ(view.runTimeTexts, 1);
+    EXPECT_EQ(view.lastBootTexts, 1);
 
+    view.Reset();
     view.shown = true;
     app->state().RunSeconds = 61;
     app->RefreshStatus();
     EXPECT_EQ(view.runTimeTexts, 1);
-    EXPECT_EQ(view.lastBootTexts, 1);
+    EXPECT_EQ(view.lastBootTexts, 0) << "unchanged since start-up";
     EXPECT_EQ(view.runTime, QStringLiteral("累计运行时间：0小时1分1秒"));
 
     view.Reset();

@@ -6,6 +6,8 @@
 #include "ui/FrmSerial.h"
 
 #include <QCheckBox>
+#include <QFont>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -56,9 +58,9 @@ TEST_F(StartUpFixture, FirstStartShowsTheDefaultsInChineseWithSaveDisabled) {
               QStringLiteral("系统开机!\n上次运行：无记录（首次运行）\n"));
     EXPECT_EQ(child<QLabel>(window, "Label_last_boot")->text(),
               QStringLiteral("最后开机时间：2024-03-05 08:15:02"));
-    // Days from the new file only count from the next start.
+    // The days the window and the new file show are armed from this run on.
     EXPECT_EQ(child<QLabel>(window, "Label_Totalruntime")->text(),
-              QStringLiteral("累计运行时间：0小时0分0秒"));
+              QStringLiteral("累计运行时间：0小时0分0秒\n定时重启时间：7天, 剩余:168小时0分0秒"));
     EXPECT_EQ(child<QLabel>(window, "Label_Minimize")->text(), QStringLiteral("开机最小化"));
     EXPECT_EQ(child<QGroupBox>(window, "Frame_config")->title(), QStringLiteral("参数配置"));
     EXPECT_EQ(child<QPushButton>(window, "Command1")->text(), QStringLiteral("立刻重启"));
@@ -188,12 +190,49 @@ TEST_F(StartUpFixture, ALanguageChangeReachesEveryRowButTheStartUpOne) {
     EXPECT_EQ(child<QGroupBox>(window, "Frame_config")->title(), QStringLiteral("Config"));
     EXPECT_EQ(child<QLineEdit>(window, "Text_HttpName")->toolTip(),
               QStringLiteral("No fill means no monitoring , for example:www.example.com"));
-    EXPECT_EQ(child<QLabel>(window, "Label_Totalruntime")->text(),
-              QStringLiteral("Total Running Time: 1 H 2 M 5 S"));
+    EXPECT_EQ(child<QLabel>(window, "Label_Totalruntime")->text().toStdString(),
+              "Total Running Time: 1 H 2 M 5 S\nScheduled Restart : 7 days,  Remaining Time: 166 H "
+              "57 M 55 S");
     // Set once by start-up, in the language of that moment.
     EXPECT_EQ(child<QLabel>(window, "Label_Minimize")->text(), QStringLiteral("开机最小化"));
     EXPECT_EQ(child<QLabel>(window, "Label_last_boot")->text(),
               QStringLiteral("最后开机时间：2024-03-05 08:15:02"));
 }
+
+// The settings frame's labels each name the box to their right, which starts 176 px in: each shows
+// whole, on one line, before it. The window's 9 point font is drawn larger on a desktop of more
+// dots per inch: 120 dpi draws it as 11.25 point does at 96.
+class FrameLabels : public StartUpFixture, public ::testing::WithParamInterface<double> {};
+
+TEST_P(FrameLabels, EachShowsWholeBeforeItsBoxInEitherLanguage) {
+    auto app = makeApp(home.path());
+    FrmSerial window(*app);
+    QFont font = window.font();
+    font.setPointSizeF(GetParam());
+    window.setFont(font);
+    app->StartUp();
+    auto* frame = child<QGroupBox>(window, "Frame_config");
+    const QList<QLabel*> labels = frame->findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
+    ASSERT_EQ(labels.size(), 6);
+    const int boxes = child<QLineEdit>(window, "Text_appname")->x();
+    for (const std::uint8_t language : {0, 1, 0, 1}) {
+        app->state().Language = language;
+        app->RefreshStatus();
+        for (const QLabel* label : labels) {
+            SCOPED_TRACE(label->objectName().toStdString() + " in language " +
+                         std::to_string(language) + ": " + label->text().toStdString());
+            EXPECT_LT(label->geometry().right(), boxes);
+            EXPECT_GE(label->width(), label->sizeHint().width()) << "cut short";
+            EXPECT_LT(label->height(), 2 * QFontMetrics(frame->font()).height())
+                << "a second line runs into the next row";
+        }
+    }
+    EXPECT_EQ(child<QLabel>(window, "Label_Appname")->text(), QStringLiteral("监控指定程序:"));
+    EXPECT_EQ(child<QLabel>(window, "Label_Appname")->y(), 96) << "back on its row in Chinese";
+}
+
+INSTANTIATE_TEST_SUITE_P(Fonts, FrameLabels, ::testing::Values(9.0, 11.25), [](const auto& info) {
+    return info.param == 9.0 ? std::string("at96Dpi") : std::string("at120Dpi");
+});
 
 } // namespace

@@ -175,8 +175,8 @@ TEST_F(SupervisionWiring, FailingAppTestButtonLeavesALostCardResettingEveryTick)
 TEST_F(SupervisionWiring, VideoCardListButtonReplacesTheLogBox) {
     app->StartUp();
     click("Command_video_card_list");
-    EXPECT_TRUE(log().startsWith(QStringLiteral("1.0000:01:00.0 ") + QString::fromUtf8(kGtx1080) +
-                                 QStringLiteral("\n2.0000:02:00.0 Advanced Micro Devices")))
+    EXPECT_TRUE(log().startsWith(QStringLiteral("1.") + QString::fromUtf8(kGtx1080) +
+                                 QStringLiteral(" 0000:01:00.0\n2.Advanced Micro Devices")))
         << log().toStdString();
 }
 

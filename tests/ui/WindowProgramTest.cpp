@@ -225,7 +225,7 @@ TEST(WindowProgram, AKilledXServerIsInTheRunLogBeforeTheProgramEnds) {
     const QByteArray log = run.home.read(QStringLiteral("RunLog.txt"));
     // With its time, as every line has: the stamp is made while the program ends.
     static const QRegularExpression lastLine(QStringLiteral(
-        "\\[\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\] : 显示已断开 \\(与 X 服务器的连接中断\\), "
+        "\\[\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\] : 显示已断开 \\(与 X 服务器的连接中断\\)，"
         "程序退出\r\n$"));
     EXPECT_TRUE(lastLine.match(QString::fromUtf8(log)).hasMatch()) << log.toStdString();
 }

@@ -11,6 +11,7 @@
 
 #include <poll.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -74,6 +75,11 @@ struct XcbWindowService::Impl {
     bool stalled = false;
     bool stallMayEnd = false;
     unsigned int overdue = 0;
+    std::chrono::steady_clock::time_point overdueAsked;
+    // How long a reply is waited for. A display that answers, only late (a loaded machine, a
+    // server busy with another client), is not a stopped one: the wait grows to what its late
+    // replies took, so a round of requests fits again, and shrinks back as replies come in time.
+    std::chrono::microseconds replyWait = kReplyWait;
     std::vector<std::function<void()>> waiting; // for the display to answer again
 
     bool usable() {
@@ -101,6 +107,9 @@ struct XcbWindowService::Impl {
         std::free(reply);
         std::free(failure);
         stalled = false;
+        const auto took = std::chrono::duration_cast<std::chrono::microseconds>(
+            std::chrono::steady_clock::now() - overdueAsked);
+        replyWait = std::clamp<std::chrono::microseconds>(2 * took, kReplyWait, kMostReplyWait);
         for (std::function<void()>& then : std::exchange(waiting, {}))
             QMetaObject::invokeMethod(&context, std::move(then), Qt::QueuedConnection);
         scheduleDrain();
@@ -134,18 +143,22 @@ struct XcbWindowService::Impl {
             return nullptr;
         }
         xcb_flush(conn);
-        const auto deadline = std::chrono::steady_clock::now() + kReplyWait;
+        const auto asked = std::chrono::steady_clock::now();
+        const auto deadline = asked + replyWait;
         for (;;) {
             void* reply = nullptr;
             xcb_generic_error_t* failure = nullptr;
             if (xcb_poll_for_reply(conn, sequence, &reply, &failure) != 0) {
                 std::free(failure);
+                if (std::chrono::steady_clock::now() - asked < replyWait / 2)
+                    replyWait =
+                        std::max<std::chrono::microseconds>(kReplyWait, replyWait * 15 / 16);
                 return reply;
             }
             const auto left = std::chrono::ceil<std::chrono::milliseconds>(
                 deadline - std::chrono::steady_clock::now());
             if (left.count() <= 0) {
-                stall(sequence);
+                stall(sequence, asked);
                 return nullptr;
             }
             pollfd socket{xcb_get_file_descriptor(conn), POLLIN, 0};
@@ -153,10 +166,11 @@ struct XcbWindowService::Impl {
         }
     }
 
-    void stall(unsigned int sequence) {
+    void stall(unsigned int sequence, std::chrono::steady_clock::time_point asked) {
         stalled = true;
         stallMayEnd = false;
         overdue = sequence;
+        overdueAsked = asked;
         QMetaObject::invokeMethod(
             &context,
             [this] {
@@ -312,11 +326,35 @@ struct XcbWindowService::Impl {
         return QString::fromLocal8Bit(bytes, length);
     }
 
+    // A window manager that has ended leaves its _NET_CLIENT_LIST and _NET_ACTIVE_WINDOW on the
+    // root, emptied or frozen; its _NET_SUPPORTING_WM_CHECK window, which names itself, goes with
+    // its connection. `managerCheck` is the root's property, asked beforehand.
+    bool managerRuns(unsigned int managerCheck) {
+        const std::vector<std::uint32_t> named =
+            Values32(reply<xcb_get_property_reply_t>(managerCheck), XCB_ATOM_WINDOW);
+        if (named.size() != 1 || named.front() == XCB_NONE)
+            return false;
+        const std::vector<std::uint32_t> self =
+            Values32(property(named.front(), ewmh._NET_SUPPORTING_WM_CHECK, XCB_ATOM_WINDOW, 1),
+                     XCB_ATOM_WINDOW);
+        return self.size() == 1 && self.front() == named.front();
+    }
+
+    unsigned int askManagerCheck() {
+        return askProperty(root, ewmh._NET_SUPPORTING_WM_CHECK, XCB_ATOM_WINDOW, 1);
+    }
+
     std::vector<xcb_window_t> topLevels() {
-        const PropertyReply list = property(root, ewmh._NET_CLIENT_LIST, XCB_ATOM_WINDOW);
-        if (list && list->type == XCB_ATOM_WINDOW && list->format == 32)
-            return Values32(list, XCB_ATOM_WINDOW);
-        // No window manager publishes a list: the root's children are the top-level windows.
+        const unsigned int managerCheck = askManagerCheck();
+        const unsigned int listAsked = askProperty(root, ewmh._NET_CLIENT_LIST, XCB_ATOM_WINDOW);
+        if (managerRuns(managerCheck)) {
+            const auto list = reply<xcb_get_property_reply_t>(listAsked);
+            if (list && list->type == XCB_ATOM_WINDOW && list->format == 32)
+                return Values32(list, XCB_ATOM_WINDOW);
+        } else if (listAsked != 0 && conn) {
+            xcb_discard_reply(conn, listAsked);
+        }
+        // No window manager keeps a list: the root's children are the top-level windows.
         std::vector<xcb_window_t> windows;
         const auto tree =
             reply<xcb_query_tree_reply_t>(ask([&] { return xcb_query_tree(conn, root); }));
@@ -431,8 +469,14 @@ QString XcbWindowService::Title(WindowId window) {
 
 WindowId XcbWindowService::ActiveWindow() {
     WindowId active = 0;
-    const std::vector<std::uint32_t> property = Values32(
-        d_->property(d_->root, d_->ewmh._NET_ACTIVE_WINDOW, XCB_ATOM_WINDOW, 1), XCB_ATOM_WINDOW);
+    const unsigned int managerCheck = d_->askManagerCheck();
+    const unsigned int activeAsked =
+        d_->askProperty(d_->root, d_->ewmh._NET_ACTIVE_WINDOW, XCB_ATOM_WINDOW, 1);
+    std::vector<std::uint32_t> property;
+    if (d_->managerRuns(managerCheck))
+        property = Values32(d_->reply<xcb_get_property_reply_t>(activeAsked), XCB_ATOM_WINDOW);
+    else if (activeAsked != 0 && d_->conn)
+        xcb_discard_reply(d_->conn, activeAsked);
     if (property.size() == 1) {
         active = property.front();
     } else {

@@ -10,8 +10,9 @@ namespace platform {
 
 // WindowService over X11 (xcb with xcb-ewmh, and xcb-res for the owner of a window). Pongs arrive
 // on the Qt event loop through a socket notifier on the X connection, so a probe never blocks the
-// thread. No call waits on the display longer than kReplyWait for a reply: one that is later
-// leaves the service not answering until it comes.
+// thread. No call waits on the display longer than kReplyWait for a reply, or than what its late
+// replies took of late (up to kMostReplyWait): one that is later leaves the service not answering
+// until it comes.
 class XcbWindowService final : public WindowService {
 public:
     // `display` as in $DISPLAY; empty = the default display.
@@ -19,6 +20,7 @@ public:
     ~XcbWindowService() override;
 
     static constexpr std::chrono::milliseconds kReplyWait{20};
+    static constexpr std::chrono::milliseconds kMostReplyWait{200};
 
     QString error() const override;
     bool Answering() override;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <functional>
 #include <optional>
 
@@ -205,5 +206,28 @@ INSTANTIATE_TEST_SUITE_P(
                       StallCase{"serverStoppedWhileTheAnswerIsOnItsWay", 200ms, 2500ms, 300ms,
                                 platform::PingOutcome::DisplaySilent}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A window manager killed outright leaves _NET_CLIENT_LIST and _NET_ACTIVE_WINDOW on the root as
+// they were: a window mapped after it went is in neither, and the input focus is no longer theirs
+// to tell.
+TEST(WindowManagerGone, ItsLeftoverListsNameNoWindow) {
+    PrivateXServer x;
+    ASSERT_TRUE(x.Start());
+    WindowManager manager;
+    ASSERT_TRUE(manager.Start(x.display()));
+    const QString managedTitle = UniqueTitle("Managed");
+    TestWindow managed(managedTitle, {}, x.display());
+    ASSERT_NE(managed.id(), 0u);
+    ASSERT_TRUE(managed.Activate());
+    ASSERT_TRUE(manager.End(SIGKILL));
+
+    const QString laterTitle = UniqueTitle("Mapped later");
+    TestWindow later(laterTitle, {}, x.display());
+    ASSERT_NE(later.id(), 0u);
+    platform::XcbWindowService windows(x.display());
+    EXPECT_EQ(windows.FindTopLevels(laterTitle), std::vector<platform::WindowId>{later.id()});
+    EXPECT_EQ(windows.FindTopLevels(managedTitle), std::vector<platform::WindowId>{managed.id()});
+    EXPECT_TRUE(later.Activate()) << "the active window is still " << windows.ActiveWindow();
+}
 
 } // namespace
