@@ -1,5 +1,6 @@
 #include "config/ConfigText.h"
 
+#include <QList>
 #include <QStringDecoder>
 
 #include <charconv>
