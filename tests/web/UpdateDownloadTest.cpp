@@ -21,6 +21,20 @@ namespace {
 const QString kFile = QStringLiteral("/files/new.bin");
 const QByteArray kPayload = QByteArray("new program ") + QByteArray(200000, 'x');
 
+// Runs `run` with this process's files limited to `bytes`, as a full disk would stop them: a write
+// past it fails with EFBIG instead of raising SIGXFSZ.
+template <typename Run> void WithFileSizeLimit(rlim_t bytes, Run run) {
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto savedHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = bytes;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    run();
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, savedHandler);
+}
+
 struct DownloadCase {
     const char* name;
     const char* latestVersion;
@@ -246,16 +260,12 @@ TEST(UpdateDownload, FileThatCannotGrowEndsDownloadWithItsReason) {
     Downloading run(server.url(QStringLiteral("/big.bin")));
     auto& [home, state, messages, logLines, download] = run;
 
-    rlimit saved{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto savedHandler = std::signal(SIGXFSZ, SIG_IGN); // the write fails with EFBIG instead
-    rlimit small = saved;
-    small.rlim_cur = 4 * 1024 * 1024;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool started = download.Start();
-    const bool ended = WaitUntil([&] { return !download.Running(); });
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, savedHandler);
+    bool started = false;
+    bool ended = false;
+    WithFileSizeLimit(4 * 1024 * 1024, [&] {
+        started = download.Start();
+        ended = WaitUntil([&] { return !download.Running(); });
+    });
 
     ASSERT_TRUE(started);
     ASSERT_TRUE(ended);
@@ -280,16 +290,12 @@ TEST(UpdateDownload, AFullDiskAtTheEndKeepsTheFileThereAndSaysWhy) {
     earlier.write("the whole earlier download");
     earlier.close();
 
-    rlimit saved{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto savedHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = saved;
-    small.rlim_cur = 4;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool started = download.Start();
-    const bool ended = WaitUntil([&] { return !download.Running(); });
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, savedHandler);
+    bool started = false;
+    bool ended = false;
+    WithFileSizeLimit(4, [&] {
+        started = download.Start();
+        ended = WaitUntil([&] { return !download.Running(); });
+    });
 
     ASSERT_TRUE(started);
     ASSERT_TRUE(ended);
