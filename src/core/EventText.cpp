@@ -184,7 +184,7 @@ QString Fill(std::uint8_t language, const Note& note) {
                   "Cannot serve the metrics on %1 (MetricsListen): %2; no metrics port is open")
             .arg(arg(0), arg(1));
     case LineId::ResetNotSent:
-        return tr("未连接看门狗, 复位未发出", "No board is linked: the reset was not sent");
+        return tr("未连接看门狗，复位未发出", "No board is linked: the reset was not sent");
     }
     return {};
 }

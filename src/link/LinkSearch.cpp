@@ -143,6 +143,12 @@ void LinkSearch::TMRCommTick() {
 }
 
 void LinkSearch::SendResetCommand() {
+    // A port the search holds open for its probe may be another device: 0xFF goes to the board
+    // alone, and without one nothing is said to restart.
+    if (!Linked()) {
+        log_.Write(event::Note{event::LineId::ResetNotSent, {}});
+        return;
+    }
     log_.Write(event::Note{event::LineId::SystemRestart, {}});
     // The hard reset drops whatever the kernel has not written yet, this line included.
     log_.SyncToDisk();
@@ -153,8 +159,7 @@ void LinkSearch::SendResetCommand() {
             return;
         }
     }
-    // A port the search holds open for its probe may be another device: 0xFF goes to the board
-    // alone.
+    // The link went while the line was written out.
     log_.Write(event::Note{event::LineId::ResetNotSent, {}});
 }
 

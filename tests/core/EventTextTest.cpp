@@ -235,7 +235,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "The serial port /dev/ttyUSB0 is held by another program (which one cannot be "
                 "seen); it is left alone and the search goes on",
                 Severity::Warning},
-        LineRow{"ResetNotSent", Said(LineId::ResetNotSent), "未连接看门狗, 复位未发出",
+        LineRow{"ResetNotSent", Said(LineId::ResetNotSent), "未连接看门狗，复位未发出",
                 "No board is linked: the reset was not sent", Severity::Error}),
     [](const auto& info) { return std::string(info.param.name); });
 

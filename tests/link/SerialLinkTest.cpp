@@ -213,8 +213,9 @@ TEST_F(SerialLinkTest, ResetBeforeALinkSendsNothingAndSaysNoBoardIsLinked) {
     ASSERT_TRUE(harness.serial->PortHandle().isEmpty());
     harness.link->Command1Click();
     EXPECT_TRUE(board.receive(1, 100).isEmpty()) << "no port held, nothing sent";
-    EXPECT_EQ(harness.logLines().count(QStringLiteral("系统重启...")), 2);
-    EXPECT_EQ(harness.logLines().count(QStringLiteral("未连接看门狗, 复位未发出")), 2);
+    EXPECT_EQ(harness.logLines().count(QStringLiteral("系统重启...")), 0)
+        << "no restart is said where none goes out";
+    EXPECT_EQ(harness.logLines().count(QStringLiteral("未连接看门狗，复位未发出")), 2);
 }
 
 TEST(SerialNoBoardTest, PortsCycleZeroToFifteenFromTheFirstTickWithoutMessages) {
