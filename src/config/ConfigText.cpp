@@ -142,24 +142,6 @@ double ReadNumber(const QString& value) {
     return result;
 }
 
-bool IsWholeNumber(const QString& value) {
-    qsizetype digits = 0;
-    bool signAllowed = true;
-    for (QChar c : value) {
-        if (c == u' ' || c == u'\t' || c == u'\n')
-            continue;
-        if (signAllowed && (c == u'+' || c == u'-')) {
-            signAllowed = false;
-            continue;
-        }
-        if (c < u'0' || c > u'9')
-            return false;
-        signAllowed = false;
-        ++digits;
-    }
-    return digits > 0;
-}
-
 double RoundHalfEven(double value) {
     const double below = std::floor(value);
     const double fraction = value - below;

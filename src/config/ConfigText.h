@@ -27,10 +27,6 @@ std::optional<QString> FindKeyValue(const QString& configText, const QString& ke
 // and exponent, "." as the point whatever the locale. No number reads as 0.
 double ReadNumber(const QString& value);
 
-// Whether the value, blanks, tabs and line feeds left out as ReadNumber does, is a whole number
-// in decimal digits with an optional sign ("180", " 2 5 0", "-3"; not "", "abc", "3 min", "1.5").
-bool IsWholeNumber(const QString& value);
-
 // Nearest whole number, a half going to the even neighbour (6.5 -> 6, 7.5 -> 8).
 double RoundHalfEven(double value);
 
