@@ -67,10 +67,20 @@ int main(int argc, char** argv) {
     QTemporaryDir home;
     MonitorState state;
     MemoryLogBox box;
-    RunLog log{state, box, home.filePath(QStringLiteral("RunLog.txt")),
-               std::make_shared<const platform::LinuxFileSync>()};
-    MinerProcessCheck byName(state, log, [&] { return MinerProcessCheck::Target{args[0], {}}; });
-    MinerProcessCheck byPidFile(state, log, [&] { return MinerProcessCheck::Target{{}, args[1]}; });
+    const auto files = std::make_shared<const platform::LinuxFileSync>();
+    RunLog log{state, box, home.filePath(QStringLiteral("RunLog.txt")), files};
+    MinerProcessCheck byName(
+        state, log,
+        [&] {
+            return MinerProcessCheck::Target{args[0], {}};
+        },
+        *files);
+    MinerProcessCheck byPidFile(
+        state, log,
+        [&] {
+            return MinerProcessCheck::Target{{}, args[1]};
+        },
+        *files);
     HashrateSettings settings;
     settings.url = port.url(QStringLiteral("/summary"));
     settings.pointer = QStringLiteral("/hashrate/total/0");
