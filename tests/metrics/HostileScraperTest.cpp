@@ -1,4 +1,5 @@
 #include "../daemon/ServiceHarness.h"
+#include "support/LoopbackConnect.h"
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -20,20 +21,6 @@ quint16 ScraperFreePort() {
     QTcpServer probe;
     probe.listen(QHostAddress::LocalHost, 0);
     return probe.serverPort();
-}
-
-// A connection the test opens and then neither reads nor closes.
-int Connect(quint16 port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(port);
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
 }
 
 // Whether the other end has closed: whatever it sent is read away first.
@@ -62,7 +49,7 @@ TEST(HostileScraper, FeedKeepsItsSecondAndConnectionsAreCappedAndClosed) {
 
     std::vector<int> hostile;
     for (int i = 0; i < 64; ++i) {
-        const int fd = Connect(port);
+        const int fd = ConnectLoopback(port);
         ASSERT_GE(fd, 0) << "connection " << i;
         // Half ask and never read the answer; the others say nothing at all.
         if (i % 2 == 0) {
@@ -85,7 +72,7 @@ TEST(HostileScraper, FeedKeepsItsSecondAndConnectionsAreCappedAndClosed) {
     EXPECT_EQ(closed, 64) << "connections still held after their time";
 
     // Still serving, and what it serves promtool takes.
-    const int fd = Connect(port);
+    const int fd = ConnectLoopback(port);
     ASSERT_GE(fd, 0);
     const char request[] = "GET /metrics HTTP/1.1\r\nHost: rig\r\n\r\n";
     ASSERT_EQ(::send(fd, request, sizeof request - 1, 0), ssize_t(sizeof request - 1));

@@ -1,5 +1,6 @@
 #include "metrics/MetricsListener.h"
 #include "metrics/MetricsText.h"
+#include "support/LoopbackConnect.h"
 #include "support/WaitUntil.h"
 
 #include <QDeadlineTimer>
@@ -134,17 +135,7 @@ TEST_F(Listener, PortInUseIsRefusedWithTheReason) {
 // A connection that opens and asks nothing, or asks a byte at a time: never whole.
 struct SlowConnection {
     int fd = -1;
-    explicit SlowConnection(quint16 port) {
-        fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in to{};
-        to.sin_family = AF_INET;
-        to.sin_port = htons(port);
-        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
-            ::close(fd);
-            fd = -1;
-        }
-    }
+    explicit SlowConnection(quint16 port) : fd(ConnectLoopback(port)) {}
     ~SlowConnection() {
         if (fd >= 0)
             ::close(fd);
